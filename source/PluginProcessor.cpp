@@ -1,0 +1,326 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+const juce::Identifier stateType { "WARBLER" };
+const juce::Identifier paramTag { "PARAM" };
+const juce::Identifier idAttribute { "id" };
+const juce::Identifier valueAttribute { "value" };
+const juce::Identifier schemaVersionAttribute { "schemaVersion" };
+const juce::Identifier lastSyncDivisionAttribute { "lastSyncDivision" };
+const juce::Identifier currentPresetNameProperty { "currentPresetName" };
+
+// The XML state block starts with these bytes ("VC2!" read little-endian).
+constexpr juce::uint32 stateMagic = 0x21324356;
+constexpr size_t stateHeaderBytes = 8;
+
+// Burn was an on/off switch before schema 8; such states store 0 or 1.
+constexpr int firstSchemaWithContinuousBurn = 8;
+
+juce::NormalisableRange<float> logFrequencyRange()
+{
+    constexpr float start = 20.0f;
+    constexpr float end = 20000.0f;
+    return { start,
+             end,
+             [](float rangeStart, float rangeEnd, float normalised)
+             { return rangeStart * std::pow(rangeEnd / rangeStart, normalised); },
+             [](float rangeStart, float rangeEnd, float value)
+             { return std::log(value / rangeStart) / std::log(rangeEnd / rangeStart); } };
+}
+
+std::unique_ptr<juce::AudioParameterFloat> floatParameter(const char* id, const char* name, float start, float end,
+                                                          float step, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id }, name,
+                                                       juce::NormalisableRange<float> { start, end, step },
+                                                       defaultValue);
+}
+
+std::unique_ptr<juce::AudioParameterBool> boolParameter(const char* id, const char* name)
+{
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id }, name, false);
+}
+
+int clampSyncDivision(int division)
+{
+    return juce::jlimit(WarblerProcessor::minSyncDivision, WarblerProcessor::maxSyncDivision, division);
+}
+
+// Reads the XML of a state block. Unlike a plain signed read of the length
+// field, a length beyond the block (however large) is cut at the block's end.
+std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= (int) stateHeaderBytes)
+        return nullptr;
+
+    if (juce::ByteOrder::littleEndianInt(data) != stateMagic)
+        return nullptr;
+
+    const auto declaredLength = (size_t) juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    if (declaredLength == 0)
+        return nullptr;
+
+    const auto available = (size_t) sizeInBytes - stateHeaderBytes;
+    const auto textLength = std::min(declaredLength, available);
+    const auto* text = static_cast<const char*>(data) + stateHeaderBytes;
+    return juce::parseXML(juce::String::fromUTF8(text, (int) textLength));
+}
+
+void repairLegacyState(juce::ValueTree& state)
+{
+    const int schemaVersion = state.getProperty(schemaVersionAttribute, 0);
+
+    // Parameters that older versions may not have written; they get 0, which
+    // is each one's default.
+    static const char* const zeroDefaultIds[] = { "memory",     "burn",       "sync",     "glideDown", "glideUp",
+                                                  "glideDown2", "glideDown3", "glideUp2", "glideUp3",  "output" };
+    bool present[std::size(zeroDefaultIds)] = {};
+
+    for (auto child : state)
+    {
+        const auto id = child.getProperty(idAttribute).toString();
+
+        for (size_t i = 0; i < std::size(zeroDefaultIds); ++i)
+            if (id == zeroDefaultIds[i])
+                present[i] = true;
+
+        if (id == "burn" && schemaVersion < firstSchemaWithContinuousBurn)
+        {
+            const double oldBurn = child.getProperty(valueAttribute, 0.0);
+            child.setProperty(valueAttribute, oldBurn > 0.5 ? 100.0 : 0.0, nullptr);
+        }
+    }
+
+    auto appendParam = [&state](const char* id, double value)
+    {
+        juce::ValueTree param { paramTag };
+        param.setProperty(idAttribute, id, nullptr);
+        param.setProperty(valueAttribute, value, nullptr);
+        state.appendChild(param, nullptr);
+    };
+
+    for (size_t i = 0; i < std::size(zeroDefaultIds); ++i)
+        if (!present[i])
+            appendParam(zeroDefaultIds[i], 0.0);
+
+    struct LaterParameter
+    {
+        const char* id;
+        double defaultValue;
+    };
+    static const LaterParameter laterParameters[] = {
+        { "squish", 0.0 }, { "width", 50.0 }, { "jumpVol", 100.0 }, { "filterHp", 20.0 }, { "filterLp", 20000.0 }
+    };
+
+    for (const auto& later : laterParameters)
+        if (!state.getChildWithProperty(idAttribute, later.id).isValid())
+            appendParam(later.id, later.defaultValue);
+}
+} // namespace
+
+WarblerProcessor::WarblerProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, stateType, layout())
+{
+    setLatencySamples(0);
+
+    raw.time = parameters.getRawParameterValue("time");
+    raw.echo = parameters.getRawParameterValue("echo");
+    raw.mix = parameters.getRawParameterValue("mix");
+    raw.pingPong = parameters.getRawParameterValue("pingPong");
+    raw.memory = parameters.getRawParameterValue("memory");
+    raw.burn = parameters.getRawParameterValue("burn");
+    raw.sync = parameters.getRawParameterValue("sync");
+    raw.glideDown = parameters.getRawParameterValue("glideDown");
+    raw.glideUp = parameters.getRawParameterValue("glideUp");
+    raw.glideDown2 = parameters.getRawParameterValue("glideDown2");
+    raw.glideDown3 = parameters.getRawParameterValue("glideDown3");
+    raw.glideUp2 = parameters.getRawParameterValue("glideUp2");
+    raw.glideUp3 = parameters.getRawParameterValue("glideUp3");
+    raw.output = parameters.getRawParameterValue("output");
+    raw.filterHp = parameters.getRawParameterValue("filterHp");
+    raw.filterLp = parameters.getRawParameterValue("filterLp");
+    raw.width = parameters.getRawParameterValue("width");
+    raw.squish = parameters.getRawParameterValue("squish");
+    raw.jumpVol = parameters.getRawParameterValue("jumpVol");
+
+    parameters.addParameterListener("sync", this);
+}
+
+WarblerProcessor::~WarblerProcessor()
+{
+    parameters.removeParameterListener("sync", this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout WarblerProcessor::layout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout result;
+
+    result.add(floatParameter("time", "TIME", 80.0f, 800.0f, 1.0f, 300.0f));
+    result.add(floatParameter("echo", "REPEATS", 0.0f, 100.0f, 0.1f, 50.0f));
+    result.add(floatParameter("mix", "DRY/WET", 0.0f, 100.0f, 0.1f, 30.0f));
+    result.add(boolParameter("pingPong", "PING PONG"));
+    result.add(floatParameter("memory", "MEMORY", 0.0f, 100.0f, 0.1f, 0.0f));
+    result.add(floatParameter("burn", "BURN", 0.0f, 100.0f, 0.1f, 0.0f));
+    result.add(std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID { "sync" }, "SYNC",
+        juce::StringArray { "FREE", "1/32", "1/16", "1/8", "1/8 D", "1/4", "1/4 D", "1/2", "1/16 D" }, 0));
+    result.add(boolParameter("glideDown", "GLIDE DOWN"));
+    result.add(boolParameter("glideUp", "GLIDE UP"));
+    result.add(boolParameter("glideDown2", "GLIDE DOWN TWO"));
+    result.add(boolParameter("glideDown3", "GLIDE DOWN THREE"));
+    result.add(boolParameter("glideUp2", "GLIDE UP TWO"));
+    result.add(boolParameter("glideUp3", "GLIDE UP THREE"));
+    result.add(floatParameter("output", "OUTPUT", -24.0f, 6.0f, 0.1f, 0.0f));
+    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "filterHp" }, "FILTER HIGH PASS",
+                                                           logFrequencyRange(), 20.0f));
+    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "filterLp" }, "FILTER LOW PASS",
+                                                           logFrequencyRange(), 20000.0f));
+    result.add(floatParameter("width", "WIDTH", 0.0f, 100.0f, 0.1f, 50.0f));
+    result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "squish" }, "SQUISH",
+                                                            juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" },
+                                                            0));
+    result.add(floatParameter("jumpVol", "Jump Vol", 0.0f, 100.0f, 0.1f, 100.0f));
+
+    return result;
+}
+
+const juce::String WarblerProcessor::getName() const
+{
+    return "Newtlark";
+}
+
+void WarblerProcessor::prepareToPlay(double, int)
+{
+}
+
+void WarblerProcessor::releaseResources()
+{
+}
+
+void WarblerProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+{
+    midi.clear();
+}
+
+void WarblerProcessor::update()
+{
+}
+
+double WarblerProcessor::getTailLengthSeconds() const
+{
+    return 60.0;
+}
+
+bool WarblerProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool WarblerProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool WarblerProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* WarblerProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool WarblerProcessor::hasEditor() const
+{
+    return true;
+}
+
+int WarblerProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int WarblerProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void WarblerProcessor::setCurrentProgram(int)
+{
+}
+
+const juce::String WarblerProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void WarblerProcessor::changeProgramName(int, const juce::String&)
+{
+}
+
+void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    state.setProperty(schemaVersionAttribute, stateSchemaVersion, nullptr);
+
+    const auto syncIndex = (int) std::lround(raw.sync->load());
+    const int division = syncIndex >= 1 ? std::min(syncIndex, maxSyncDivision) : lastSyncDivision.load();
+    state.setProperty(lastSyncDivisionAttribute, division, nullptr);
+
+    if (auto xml = state.createXml())
+        copyXmlToBinary(*xml, destData);
+}
+
+void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = readStateXml(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(stateType.toString()))
+        return;
+
+    auto newState = juce::ValueTree::fromXml(*xml);
+    if (!newState.isValid())
+        return;
+
+    repairLegacyState(newState);
+
+    const int storedDivision = newState.getProperty(lastSyncDivisionAttribute, defaultSyncDivision);
+    lastSyncDivision.exchange(clampSyncDivision(storedDivision));
+
+    parameters.replaceState(newState);
+}
+
+bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void WarblerProcessor::setCurrentPresetName(const juce::String& name)
+{
+    auto root = parameters.state;
+    if (name.isNotEmpty())
+        root.setProperty(currentPresetNameProperty, name, nullptr);
+    else
+        root.removeProperty(currentPresetNameProperty, nullptr);
+}
+
+void WarblerProcessor::parameterChanged(const juce::String&, float newValue)
+{
+    if (std::isfinite(newValue) && newValue > 0.5f)
+        lastSyncDivision.exchange(clampSyncDivision((int) std::lround(newValue)));
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new WarblerProcessor();
+}

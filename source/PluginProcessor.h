@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+
+// The plug-in instance: parameter tree, echo engine, saved state and the
+// host-facing operations.
+class WarblerProcessor : public juce::AudioProcessor,
+                         private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    // The parameter tree's atomic values, one per parameter, in layout order.
+    // Fetched once so the audio thread never looks parameters up by ID.
+    struct RawParameterValues
+    {
+        std::atomic<float>* time = nullptr;
+        std::atomic<float>* echo = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* pingPong = nullptr;
+        std::atomic<float>* memory = nullptr;
+        std::atomic<float>* burn = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* glideDown = nullptr;
+        std::atomic<float>* glideUp = nullptr;
+        std::atomic<float>* glideDown2 = nullptr;
+        std::atomic<float>* glideDown3 = nullptr;
+        std::atomic<float>* glideUp2 = nullptr;
+        std::atomic<float>* glideUp3 = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* filterHp = nullptr;
+        std::atomic<float>* filterLp = nullptr;
+        std::atomic<float>* width = nullptr;
+        std::atomic<float>* squish = nullptr;
+        std::atomic<float>* jumpVol = nullptr;
+    };
+
+    static constexpr int stateSchemaVersion = 13;
+    static constexpr int defaultSyncDivision = 5;
+    static constexpr int minSyncDivision = 1;
+    static constexpr int maxSyncDivision = 8;
+
+    WarblerProcessor();
+    ~WarblerProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+
+    using AudioProcessor::processBlock;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int index, const juce::String& newName) override;
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    // Names the preset last applied or saved; travels with the saved state as
+    // the tree property "currentPresetName". An empty name removes it.
+    void setCurrentPresetName(const juce::String& name);
+
+    void update();
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    double lastBpm = 120.0;
+    // Last tempo-synced division (1 = "1/32" .. 8 = "1/16 D"), kept while sync
+    // is "FREE" so switching sync back on can return to it.
+    std::atomic<std::int32_t> lastSyncDivision { defaultSyncDivision };
+
+    RawParameterValues raw;
+
+private:
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerProcessor)
+};
