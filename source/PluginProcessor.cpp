@@ -23,8 +23,7 @@ juce::NormalisableRange<float> logFrequencyRange()
 {
     constexpr float start = 20.0f;
     constexpr float end = 20000.0f;
-    return { start,
-             end,
+    return { start, end,
              [](float rangeStart, float rangeEnd, float normalised)
              { return rangeStart * std::pow(rangeEnd / rangeStart, normalised); },
              [](float rangeStart, float rangeEnd, float value)
@@ -34,9 +33,8 @@ juce::NormalisableRange<float> logFrequencyRange()
 std::unique_ptr<juce::AudioParameterFloat> floatParameter(const char* id, const char* name, float start, float end,
                                                           float step, float defaultValue)
 {
-    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id }, name,
-                                                       juce::NormalisableRange<float> { start, end, step },
-                                                       defaultValue);
+    return std::make_unique<juce::AudioParameterFloat>(
+        juce::ParameterID { id }, name, juce::NormalisableRange<float> { start, end, step }, defaultValue);
 }
 
 std::unique_ptr<juce::AudioParameterBool> boolParameter(const char* id, const char* name)
@@ -53,20 +51,20 @@ int clampSyncDivision(int division)
 // field, a length beyond the block (however large) is cut at the block's end.
 std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= (int) stateHeaderBytes)
+    if (data == nullptr || sizeInBytes <= (int)stateHeaderBytes)
         return nullptr;
 
     if (juce::ByteOrder::littleEndianInt(data) != stateMagic)
         return nullptr;
 
-    const auto declaredLength = (size_t) juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    const auto declaredLength = (size_t)juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
     if (declaredLength == 0)
         return nullptr;
 
-    const auto available = (size_t) sizeInBytes - stateHeaderBytes;
+    const auto available = (size_t)sizeInBytes - stateHeaderBytes;
     const auto textLength = std::min(declaredLength, available);
     const auto* text = static_cast<const char*>(data) + stateHeaderBytes;
-    return juce::parseXML(juce::String::fromUTF8(text, (int) textLength));
+    return juce::parseXML(juce::String::fromUTF8(text, (int)textLength));
 }
 
 void repairLegacyState(juce::ValueTree& state)
@@ -182,9 +180,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout WarblerProcessor::layout()
     result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "filterLp" }, "FILTER LOW PASS",
                                                            logFrequencyRange(), 20000.0f));
     result.add(floatParameter("width", "WIDTH", 0.0f, 100.0f, 0.1f, 50.0f));
-    result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { "squish" }, "SQUISH",
-                                                            juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" },
-                                                            0));
+    result.add(std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID { "squish" }, "SQUISH", juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" }, 0));
     result.add(floatParameter("jumpVol", "Jump Vol", 0.0f, 100.0f, 0.1f, 100.0f));
 
     return result;
@@ -195,22 +192,16 @@ const juce::String WarblerProcessor::getName() const
     return "Newtlark";
 }
 
-void WarblerProcessor::prepareToPlay(double, int)
-{
-}
+void WarblerProcessor::prepareToPlay(double, int) {}
 
-void WarblerProcessor::releaseResources()
-{
-}
+void WarblerProcessor::releaseResources() {}
 
 void WarblerProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
 {
     midi.clear();
 }
 
-void WarblerProcessor::update()
-{
-}
+void WarblerProcessor::update() {}
 
 double WarblerProcessor::getTailLengthSeconds() const
 {
@@ -252,25 +243,21 @@ int WarblerProcessor::getCurrentProgram()
     return 0;
 }
 
-void WarblerProcessor::setCurrentProgram(int)
-{
-}
+void WarblerProcessor::setCurrentProgram(int) {}
 
 const juce::String WarblerProcessor::getProgramName(int)
 {
     return {};
 }
 
-void WarblerProcessor::changeProgramName(int, const juce::String&)
-{
-}
+void WarblerProcessor::changeProgramName(int, const juce::String&) {}
 
 void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty(schemaVersionAttribute, stateSchemaVersion, nullptr);
 
-    const auto syncIndex = (int) std::lround(raw.sync->load());
+    const auto syncIndex = (int)std::lround(raw.sync->load());
     const int division = syncIndex >= 1 ? std::min(syncIndex, maxSyncDivision) : lastSyncDivision.load();
     state.setProperty(lastSyncDivisionAttribute, division, nullptr);
 
@@ -317,7 +304,7 @@ void WarblerProcessor::setCurrentPresetName(const juce::String& name)
 void WarblerProcessor::parameterChanged(const juce::String&, float newValue)
 {
     if (std::isfinite(newValue) && newValue > 0.5f)
-        lastSyncDivision.exchange(clampSyncDivision((int) std::lround(newValue)));
+        lastSyncDivision.exchange(clampSyncDivision((int)std::lround(newValue)));
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

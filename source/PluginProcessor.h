@@ -7,8 +7,7 @@
 
 // The plug-in instance: parameter tree, echo engine, saved state and the
 // host-facing operations.
-class WarblerProcessor : public juce::AudioProcessor,
-                         private juce::AudioProcessorValueTreeState::Listener
+class WarblerProcessor : public juce::AudioProcessor, private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     // The parameter tree's atomic values, one per parameter, in layout order.

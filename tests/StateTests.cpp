@@ -1,0 +1,319 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+float plainValue(WarblerProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue(id)->load();
+}
+
+void setPlain(WarblerProcessor& p, const char* id, float value)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+juce::MemoryBlock saveState(WarblerProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+void loadState(WarblerProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation(block.getData(), (int)block.getSize());
+}
+
+juce::MemoryBlock blockFromXmlText(const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    const auto utf8 = xmlText.toRawUTF8();
+    const auto length = (int)std::strlen(utf8);
+    out.writeInt(length);
+    out.write(utf8, (size_t)length);
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+juce::String stateXmlText(const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8(static_cast<const char*>(block.getData()) + 8, (int)block.getSize() - 9);
+}
+
+// A fingerprint of everything a state restore may change.
+juce::String snapshotOf(WarblerProcessor& p)
+{
+    juce::String text;
+    for (auto* parameter : p.getParameters())
+        text << parameter->getValue() << ";";
+    text << p.lastSyncDivision.load() << ";" << p.parameters.state.getProperty("currentPresetName").toString();
+    return text;
+}
+
+void makeNonDefault(WarblerProcessor& p)
+{
+    setPlain(p, "time", 420);
+    setPlain(p, "echo", 77.7f);
+    setPlain(p, "sync", 6);
+    setPlain(p, "sync", 0);
+    setPlain(p, "burn", 42);
+    setPlain(p, "filterHp", 300);
+    setPlain(p, "squish", 2);
+    setPlain(p, "glideUp3", 1);
+    p.setCurrentPresetName("12 Sunday Drive");
+}
+} // namespace
+
+TEST(SavedState, FreshInstanceWritesTheDocumentedBlock)
+{
+    WarblerProcessor p;
+    const auto block = saveState(p);
+
+    ASSERT_GT(block.getSize(), 9u);
+    EXPECT_EQ(std::memcmp(block.getData(), "VC2!", 4), 0);
+    EXPECT_EQ(juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(block.getData(), 4)), block.getSize() - 9);
+    EXPECT_EQ(static_cast<const char*>(block.getData())[block.getSize() - 1], 0);
+
+    const auto text = stateXmlText(block);
+    EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_FALSE(text.containsAnyOf("\r\n"));
+
+    const auto xml = juce::parseXML(text);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getTagName(), "WARBLER");
+    EXPECT_EQ(xml->getIntAttribute("schemaVersion"), 13);
+    EXPECT_EQ(xml->getIntAttribute("lastSyncDivision"), 5);
+    EXPECT_FALSE(xml->hasAttribute("currentPresetName"));
+    EXPECT_EQ(xml->getNumChildElements(), 19);
+    for (auto* child : xml->getChildIterator())
+    {
+        EXPECT_EQ(child->getTagName(), "PARAM");
+        auto* parameter = p.parameters.getParameter(child->getStringAttribute("id"));
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_FLOAT_EQ((float)child->getDoubleAttribute("value"),
+                        parameter->convertFrom0to1(parameter->getDefaultValue()));
+    }
+
+    const auto before = snapshotOf(p);
+    loadState(p, block);
+    EXPECT_EQ(snapshotOf(p), before);
+    EXPECT_FALSE(p.parameters.state.hasProperty("currentPresetName"));
+}
+
+TEST(SavedState, RoundTripBetweenTwoInstances)
+{
+    WarblerProcessor source;
+    makeNonDefault(source);
+    const auto block = saveState(source);
+
+    WarblerProcessor restored;
+    loadState(restored, block);
+    EXPECT_EQ(snapshotOf(restored), snapshotOf(source));
+    EXPECT_EQ(restored.lastSyncDivision.load(), 6);
+    EXPECT_FLOAT_EQ(plainValue(restored, "time"), 420);
+    EXPECT_FLOAT_EQ(plainValue(restored, "filterHp"), 300);
+
+    // Saving the restored instance gives the same block again.
+    EXPECT_EQ(saveState(restored), block);
+}
+
+TEST(SavedState, LastSyncDivisionWrittenFromSyncWhenSynced)
+{
+    WarblerProcessor p;
+    setPlain(p, "sync", 6);
+    p.lastSyncDivision = 2;
+    EXPECT_EQ(juce::parseXML(stateXmlText(saveState(p)))->getIntAttribute("lastSyncDivision"), 6);
+
+    setPlain(p, "sync", 0);
+    p.lastSyncDivision = 3;
+    EXPECT_EQ(juce::parseXML(stateXmlText(saveState(p)))->getIntAttribute("lastSyncDivision"), 3);
+}
+
+TEST(SavedState, RepairsStatesOfOlderSchemas)
+{
+    struct Case
+    {
+        const char* label;
+        const char* xml;
+        const char* id;
+        float expected;
+    };
+    const Case cases[] = {
+        { "schema 7 burn on", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="1"/></WARBLER>)", "burn", 100 },
+        { "schema 7 burn off", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="0.4"/></WARBLER>)", "burn", 0 },
+        { "no schema burn", R"(<WARBLER><PARAM id="burn" value="0.6"/></WARBLER>)", "burn", 100 },
+        { "schema 8 burn kept", R"(<WARBLER schemaVersion="8"><PARAM id="burn" value="0.4"/></WARBLER>)", "burn",
+          0.4f },
+        { "schema 13 burn kept", R"(<WARBLER schemaVersion="13"><PARAM id="burn" value="37"/></WARBLER>)", "burn", 37 },
+        { "missing squish", R"(<WARBLER schemaVersion="13"/>)", "squish", 0 },
+        { "missing width", R"(<WARBLER schemaVersion="13"/>)", "width", 50 },
+        { "missing jumpVol", R"(<WARBLER schemaVersion="13"/>)", "jumpVol", 100 },
+        { "missing filterHp", R"(<WARBLER schemaVersion="13"/>)", "filterHp", 20 },
+        { "missing filterLp", R"(<WARBLER schemaVersion="13"/>)", "filterLp", 20000 },
+        { "missing output", R"(<WARBLER schemaVersion="3"/>)", "output", 0 },
+        { "out of range clamped", R"(<WARBLER><PARAM id="time" value="5000"/></WARBLER>)", "time", 800 },
+        { "lower-case root", R"(<warbler schemaVersion="13"><PARAM id="echo" value="12"/></warbler>)", "echo", 12 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        WarblerProcessor p;
+        setPlain(p, "squish", 3);
+        setPlain(p, "width", 90);
+        setPlain(p, "jumpVol", 10);
+        setPlain(p, "filterHp", 500);
+        setPlain(p, "filterLp", 600);
+        setPlain(p, "output", -6);
+        loadState(p, blockFromXmlText(c.xml));
+        EXPECT_NEAR(plainValue(p, c.id), c.expected, 1e-3f);
+    }
+}
+
+TEST(SavedState, LastSyncDivisionIsReadAndClamped)
+{
+    const std::pair<const char*, int> cases[] = {
+        { R"(<WARBLER/>)", 5 },
+        { R"(<WARBLER lastSyncDivision="12"/>)", 8 },
+        { R"(<WARBLER lastSyncDivision="-3"/>)", 1 },
+        { R"(<WARBLER lastSyncDivision="0"/>)", 1 },
+        { R"(<WARBLER lastSyncDivision="4"/>)", 4 },
+        // A synced sync value wins through the parameter listener.
+        { R"(<WARBLER lastSyncDivision="4"><PARAM id="sync" value="7"/></WARBLER>)", 7 },
+    };
+    for (const auto& [xml, expected] : cases)
+    {
+        WarblerProcessor p;
+        p.lastSyncDivision = 2;
+        loadState(p, blockFromXmlText(xml));
+        EXPECT_EQ(p.lastSyncDivision.load(), expected) << xml;
+    }
+}
+
+TEST(SavedState, RestoreWithoutPresetNameClearsIt)
+{
+    WarblerProcessor p;
+    p.setCurrentPresetName("03 Pond Skip");
+    loadState(p, blockFromXmlText(R"(<WARBLER schemaVersion="13"/>)"));
+    EXPECT_FALSE(p.parameters.state.hasProperty("currentPresetName"));
+
+    loadState(p, blockFromXmlText(R"(<WARBLER currentPresetName="USER 2" schemaVersion="13"/>)"));
+    EXPECT_EQ(p.parameters.state.getProperty("currentPresetName").toString(), "USER 2");
+}
+
+TEST(SavedState, MalformedBlocksChangeNothing)
+{
+    auto withLength = [](juce::MemoryBlock block, juce::uint32 length)
+    {
+        juce::ByteOrder::littleEndianInt(block.getData()); // keep the magic
+        std::memcpy(juce::addBytesToPointer(block.getData(), 4), &length, 4);
+        return block;
+    };
+    const auto valid = blockFromXmlText(R"(<WARBLER><PARAM id="echo" value="3"/></WARBLER>)");
+    auto wrongMagic = valid;
+    static_cast<char*>(wrongMagic.getData())[0] = 'X';
+
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock block;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "eight bytes", juce::MemoryBlock(valid.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength(valid, 0) },
+        { "broken xml", blockFromXmlText("<WARBLER><PARAM id=\"echo\" value=") },
+        { "not xml", blockFromXmlText("hello, host") },
+        { "foreign root", blockFromXmlText(R"(<OTHERPLUGIN><PARAM id="echo" value="3"/></OTHERPLUGIN>)") },
+        { "length cuts the xml", withLength(valid, 10) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        WarblerProcessor p;
+        makeNonDefault(p);
+        const auto before = snapshotOf(p);
+        p.setStateInformation(c.block.isEmpty() ? nullptr : c.block.getData(), (int)c.block.getSize());
+        EXPECT_EQ(snapshotOf(p), before);
+    }
+}
+
+TEST(SavedState, LengthBeyondTheBlockIsReadUpToTheBlockEnd)
+{
+    for (juce::uint32 length : { 5000u, 0x7fffffffu, 0x80000000u, 0xffffffffu })
+    {
+        auto block = blockFromXmlText(R"(<WARBLER><PARAM id="echo" value="3"/></WARBLER>)");
+        std::memcpy(juce::addBytesToPointer(block.getData(), 4), &length, 4);
+        WarblerProcessor p;
+        loadState(p, block);
+        EXPECT_FLOAT_EQ(plainValue(p, "echo"), 3.0f) << length;
+    }
+}
+
+// Random and mutated blocks must never crash, and must leave the processor
+// usable: a later valid block still loads.
+TEST(SavedState, SurvivesRandomAndMutatedBlocks)
+{
+    WarblerProcessor source;
+    makeNonDefault(source);
+    const auto valid = saveState(source);
+
+    std::mt19937 random(20261220);
+    WarblerProcessor p;
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::MemoryBlock block;
+        if (round % 3 == 0)
+        {
+            block.setSize((size_t)(random() % 64));
+            for (size_t i = 0; i < block.getSize(); ++i)
+                block[i] = (char)random();
+        }
+        else
+        {
+            block = valid;
+            const int mutations = 1 + (int)(random() % 8);
+            for (int m = 0; m < mutations; ++m)
+            {
+                const auto where = random() % block.getSize();
+                switch (random() % 3)
+                {
+                case 0:
+                    block[where] = (char)random();
+                    break;
+                case 1:
+                    block.removeSection(where, 1 + random() % 16);
+                    break;
+                default:
+                    block.insert("\"<>/=", 1 + random() % 5, where);
+                    break;
+                }
+                if (block.isEmpty())
+                    break;
+            }
+        }
+        p.setStateInformation(block.getData(), (int)block.getSize());
+
+        for (auto* parameter : p.getParameters())
+        {
+            ASSERT_TRUE(std::isfinite(parameter->getValue()));
+            ASSERT_GE(parameter->getValue(), 0.0f);
+            ASSERT_LE(parameter->getValue(), 1.0f);
+        }
+        ASSERT_GE(p.lastSyncDivision.load(), 1);
+        ASSERT_LE(p.lastSyncDivision.load(), 8);
+    }
+
+    loadState(p, valid);
+    EXPECT_EQ(snapshotOf(p), snapshotOf(source));
+}
