@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 #include <cmath>
 
@@ -225,7 +226,7 @@ bool WarblerProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* WarblerProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new WarblerEditor(*this);
 }
 
 bool WarblerProcessor::hasEditor() const

@@ -1,0 +1,377 @@
+#include "PluginEditor.h"
+
+#include "editor/ReelAnimation.h"
+#include "editor/WarblerPalette.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+const std::array<const char*, 4> knobNames { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
+const std::array<const char*, 4> knobIds { "time", "echo", "memory", "mix" };
+const std::array<const char*, 6> pitchIds {
+    "glideDown", "glideDown2", "glideDown3", "glideUp", "glideUp2", "glideUp3"
+};
+const std::array<const char*, 3> squishModeNames { "SOFT", "SQUISH", "SQUASH" };
+
+constexpr int valuePopupHoverTimeoutMs = 2000;
+
+juce::Image loadImage(const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory(data, size);
+}
+
+void makeRotary(juce::Slider& slider, juce::LookAndFeel& lookAndFeel)
+{
+    slider.setLookAndFeel(&lookAndFeel);
+    slider.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+}
+
+// Labels only print; clicks pass through to whatever lies beneath (the sync toggle overlaps
+// the TIME labels, for one).
+void setUpLabel(juce::Label& label, const juce::String& text, juce::Justification justification, juce::Colour colour,
+                const juce::Typeface::Ptr& typeface, float height)
+{
+    label.setText(text, juce::dontSendNotification);
+    label.setJustificationType(justification);
+    label.setColour(juce::Label::textColourId, colour);
+    label.setFont(warbler::makeFont(typeface, height));
+    label.setEditable(false, false, false);
+    label.setInterceptsMouseClicks(false, false);
+}
+
+int nearestInt(float value)
+{
+    return (int)std::nearbyint(value);
+}
+} // namespace
+
+WarblerEditor::WarblerEditor(WarblerProcessor& p)
+    : juce::AudioProcessorEditor(p), processor(p), tooltipWindow(this, tooltipDelayMs), filterRange(p.parameters)
+{
+    setLookAndFeel(&lookAndFeel);
+
+    tapeImage = loadImage(BinaryData::newt_tape_png, BinaryData::newt_tape_pngSize);
+    footerImage = loadImage(BinaryData::newt_footer_v117_png, BinaryData::newt_footer_v117_pngSize);
+    reelLeftImage = loadImage(BinaryData::reel_left_v117_png, BinaryData::reel_left_v117_pngSize);
+    reelRightImage = loadImage(BinaryData::reel_right_v117_png, BinaryData::reel_right_v117_pngSize);
+
+    reels[0].image = reelLeftImage;
+    reels[1].image = reelRightImage;
+
+    for (auto& reel : reels)
+    {
+        reel.setInterceptsMouseClicks(false, false);
+        addAndMakeVisible(reel);
+    }
+
+    configureKnobs();
+    configureOutput();
+    configurePingPongBurnAndGlides();
+    configureSync();
+    configureSquish();
+    configureJumpVolAndWidth();
+    configureFilter();
+    configurePresetRow();
+
+    setResizable(false, false);
+    setSize(windowWidth, windowHeight);
+
+    lastTimerMs = juce::Time::getMillisecondCounterHiRes();
+    startTimer(timerPeriodMs);
+}
+
+WarblerEditor::~WarblerEditor()
+{
+    stopTimer();
+
+    setLookAndFeel(nullptr);
+
+    for (auto& knob : knobs)
+        knob.setLookAndFeel(nullptr);
+
+    outputSlider.setLookAndFeel(nullptr);
+    pingPongButton.setLookAndFeel(nullptr);
+    syncButton.setLookAndFeel(nullptr);
+    widthSlider.setLookAndFeel(nullptr);
+    jumpVolSlider.setLookAndFeel(nullptr);
+
+    for (auto& button : squishButtons)
+        button.setLookAndFeel(nullptr);
+
+    // A TIME drag cut short by closing the window must not leave the host inside a gesture.
+    if (timeGestureParameter != nullptr)
+        timeGestureParameter->endChangeGesture();
+}
+
+void WarblerEditor::configureKnobs()
+{
+    const auto& typeface = lookAndFeel.customTypeface;
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        auto& knob = knobs[i];
+        auto& valueLabel = knobValueLabels[i];
+
+        makeRotary(knob, lookAndFeel);
+        knob.setTextValueSuffix(i == 0 ? " ms" : " %");
+        addAndMakeVisible(knob);
+
+        setUpLabel(knobNameLabels[i], knobNames[i], juce::Justification::centred, ink, typeface, 13.0f);
+        addAndMakeVisible(knobNameLabels[i]);
+        setUpLabel(valueLabel, {}, juce::Justification::centred, ink, typeface, 12.0f);
+        addAndMakeVisible(valueLabel);
+
+        knob.onValueChange = [&knob, &valueLabel]
+        { valueLabel.setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification); };
+
+        if (i != 0)
+            knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, knobIds[i], knob);
+
+        knob.onValueChange();
+    }
+
+    knobs[0].setTitle("TIME");
+}
+
+void WarblerEditor::configureOutput()
+{
+    const auto& typeface = lookAndFeel.customTypeface;
+
+    makeRotary(outputSlider, lookAndFeel);
+    outputSlider.setRange(-24.0, 6.0, 0.1);
+    outputSlider.setTitle("OUTPUT");
+    outputSlider.setDescription("Final output level, -24 to +6 dB");
+    addAndMakeVisible(outputSlider);
+
+    setUpLabel(outputLabel, "OUT", juce::Justification::centredRight, ink, typeface, 10.0f);
+    addAndMakeVisible(outputLabel);
+    setUpLabel(outputValueLabel, {}, juce::Justification::centredLeft, ink, typeface, 9.5f);
+    addAndMakeVisible(outputValueLabel);
+
+    outputSlider.onValueChange = [this]
+    { outputValueLabel.setText(juce::String(outputSlider.getValue(), 1) + " dB", juce::dontSendNotification); };
+    outputAttachment = std::make_unique<SliderAttachment>(processor.parameters, "output", outputSlider);
+    outputSlider.onValueChange();
+}
+
+void WarblerEditor::configurePingPongBurnAndGlides()
+{
+    pingPongButton.setButtonText("PING PONG");
+    pingPongButton.setLookAndFeel(&lookAndFeel);
+    pingPongButton.setTitle("PING PONG");
+    pingPongButton.setDescription("Alternating stereo repeats");
+    addAndMakeVisible(pingPongButton);
+    pingPongAttachment = std::make_unique<ButtonAttachment>(processor.parameters, "pingPong", pingPongButton);
+
+    addAndMakeVisible(burnSlider);
+    burnAttachment = std::make_unique<SliderAttachment>(processor.parameters, "burn", burnSlider);
+
+    const std::array<WarblerPitchButton*, 6> glideButtons { &glideDownButton, &glideDown2Button, &glideDown3Button,
+                                                            &glideUpButton,   &glideUp2Button,   &glideUp3Button };
+
+    for (size_t i = 0; i < glideButtons.size(); ++i)
+    {
+        addAndMakeVisible(*glideButtons[i]);
+        glideAttachments[i] = std::make_unique<ButtonAttachment>(processor.parameters, pitchIds[i], *glideButtons[i]);
+    }
+}
+
+void WarblerEditor::configureSync()
+{
+    syncButton.setLookAndFeel(&lookAndFeel);
+    syncButton.setTitle("TIME SYNC");
+    syncButton.setTooltip("Sync TIME to host BPM. Uncheck to restore the saved free time.");
+    addAndMakeVisible(syncButton);
+}
+
+void WarblerEditor::configureSquish()
+{
+    for (size_t i = 0; i < squishButtons.size(); ++i)
+    {
+        auto& button = squishButtons[i];
+        const juce::String modeName(squishModeNames[i]);
+
+        button.setTitle("SQUISH " + modeName);
+        button.setComponentID(juce::String((int)i));
+        button.setLookAndFeel(&lookAndFeel);
+        button.setTooltip(modeName + ": click again to turn compression off");
+        addAndMakeVisible(button);
+    }
+
+    setUpLabel(squishLabel, "COMP", juce::Justification::centred, ink, lookAndFeel.customTypeface, 10.0f);
+    addAndMakeVisible(squishLabel);
+
+    showSquishMode();
+}
+
+void WarblerEditor::configureJumpVolAndWidth()
+{
+    const auto& typeface = lookAndFeel.customTypeface;
+
+    jumpVolSlider.setTitle("Jump Vol");
+    makeRotary(jumpVolSlider, lookAndFeel);
+    jumpVolSlider.setPopupDisplayEnabled(true, false, this, valuePopupHoverTimeoutMs);
+    jumpVolSlider.setTextValueSuffix(" %");
+    jumpVolSlider.setDoubleClickReturnValue(true, 100.0);
+    jumpVolSlider.setTooltip("Pitch arrow depth: 100% = original bends, 0% = no bend. Keeps the delay tempo "
+                             "unchanged in Sync and Free. Double-click = 100%.");
+    addAndMakeVisible(jumpVolSlider);
+    jumpVolAttachment = std::make_unique<SliderAttachment>(processor.parameters, "jumpVol", jumpVolSlider);
+    setUpLabel(jumpVolLabel, "Jump Vol", juce::Justification::centred, juce::Colours::white, typeface, 10.0f);
+    addAndMakeVisible(jumpVolLabel);
+
+    widthSlider.setTitle("WIDTH");
+    makeRotary(widthSlider, lookAndFeel);
+    widthSlider.setPopupDisplayEnabled(true, true, this, valuePopupHoverTimeoutMs);
+    widthSlider.setTextValueSuffix(" %");
+    widthSlider.setDoubleClickReturnValue(true, 50.0);
+    widthSlider.setTooltip("Wet WIDTH: 0% mono, 50% original, 100% Vantor enhancement. Double-click = neutral.");
+    addAndMakeVisible(widthSlider);
+    widthAttachment = std::make_unique<SliderAttachment>(processor.parameters, "width", widthSlider);
+    setUpLabel(widthLabel, "WIDTH", juce::Justification::centred, juce::Colours::white, typeface, 11.0f);
+    addAndMakeVisible(widthLabel);
+}
+
+void WarblerEditor::configureFilter()
+{
+    const auto& typeface = lookAndFeel.customTypeface;
+
+    addAndMakeVisible(filterRange);
+
+    setUpLabel(filterLabel, "FILTER", juce::Justification::centred, juce::Colours::white, typeface, 11.0f);
+    addAndMakeVisible(filterLabel);
+    setUpLabel(lowFrequencyLabel, {}, juce::Justification::centred, ink, typeface, 11.0f);
+    lowFrequencyLabel.setTitle("FILTER LOW FREQUENCY");
+    addAndMakeVisible(lowFrequencyLabel);
+    setUpLabel(highFrequencyLabel, {}, juce::Justification::centred, ink, typeface, 11.0f);
+    highFrequencyLabel.setTitle("FILTER HIGH FREQUENCY");
+    addAndMakeVisible(highFrequencyLabel);
+    setUpLabel(frequencyDashLabel, "-", juce::Justification::centred, ink, typeface, 11.0f);
+    frequencyDashLabel.setBorderSize({}); // 12 pixels wide: the default text inset would leave room for no glyph
+    addAndMakeVisible(frequencyDashLabel);
+}
+
+void WarblerEditor::configurePresetRow()
+{
+    presetBox.setEditableText(true);
+    presetBox.setTextWhenNothingSelected("PRESETS");
+    presetBox.setColour(juce::ComboBox::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
+    presetBox.setColour(juce::ComboBox::textColourId, ink);
+    presetBox.setColour(juce::ComboBox::outlineColourId, inkWithAlpha(0x99));
+    presetBox.setColour(juce::ComboBox::arrowColourId, ink);
+    addAndMakeVisible(presetBox);
+
+    for (auto* button : { &previousPresetButton, &nextPresetButton, &savePresetButton, &deletePresetButton })
+    {
+        button->setColour(juce::TextButton::buttonColourId, cream.withAlpha((juce::uint8)0xe6));
+        button->setColour(juce::TextButton::buttonOnColourId, peach);
+        button->setColour(juce::TextButton::textColourOffId, ink);
+        button->setColour(juce::TextButton::textColourOnId, ink);
+        addAndMakeVisible(button);
+    }
+
+    deletePresetButton.setEnabled(false);
+}
+
+// The squish buttons show the parameter, never their own click state: at most one lamp is lit.
+void WarblerEditor::showSquishMode()
+{
+    const int mode = nearestInt(processor.parameters.getRawParameterValue("squish")->load());
+
+    for (size_t i = 0; i < squishButtons.size(); ++i)
+        squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);
+}
+
+void WarblerEditor::paint(juce::Graphics& g)
+{
+    g.fillAll(peach);
+    g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+
+    if (tapeImage.isValid())
+        g.drawImage(tapeImage, juce::Rectangle<float>(0.0f, 0.0f, 760.0f, 570.0f));
+
+    if (footerImage.isValid())
+        g.drawImageAt(footerImage, 0, 570);
+}
+
+void WarblerEditor::resized()
+{
+    reels[0].setBounds(192, 91, 143, 143);
+    reels[1].setBounds(446, 91, 143, 143);
+
+    constexpr std::array<int, 4> knobX { 103, 258, 412, 567 };
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const int columnX = 70 + 155 * (int)i;
+        knobNameLabels[i].setBounds(columnX, 571, 155, 16);
+        knobValueLabels[i].setBounds(columnX, 587, 155, 15);
+        knobs[i].setBounds(knobX[i], 620, 90, 90);
+    }
+
+    syncButton.setBounds(70, 565, 58, 28);
+
+    squishButtons[0].setBounds(706, 54, 28, 24);
+    squishButtons[1].setBounds(706, 78, 28, 24);
+    squishButtons[2].setBounds(706, 102, 28, 24);
+    squishLabel.setBounds(685, 128, 70, 15);
+
+    jumpVolSlider.setBounds(367, 523, 32, 32);
+    jumpVolLabel.setBounds(350, 553, 66, 15);
+    widthSlider.setBounds(364, 336, 40, 40);
+    widthLabel.setBounds(352, 378, 64, 16);
+
+    filterLabel.setBounds(340, 438, 88, 16);
+    filterRange.setBounds(274, 455, 222, 28);
+    lowFrequencyLabel.setBounds(281, 482, 98, 17);
+    frequencyDashLabel.setBounds(379, 482, 12, 17);
+    highFrequencyLabel.setBounds(391, 482, 98, 17);
+
+    previousPresetButton.setBounds(18, 18, 25, 23);
+    nextPresetButton.setBounds(46, 18, 25, 23);
+    presetBox.setBounds(74, 18, 198, 23);
+    pingPongButton.setBounds(347, 18, 67, 23);
+    savePresetButton.setBounds(486, 18, 70, 23);
+    deletePresetButton.setBounds(562, 18, 82, 23);
+    outputLabel.setBounds(650, 18, 31, 23);
+    outputSlider.setBounds(683, 18, 23, 23);
+    outputValueLabel.setBounds(709, 18, 49, 23);
+
+    burnSlider.setBounds(351, 265, 67, 23);
+
+    glideDownButton.setBounds(207, 499, 36, 24);
+    glideUpButton.setBounds(500, 499, 36, 24);
+    glideDown2Button.setBounds(207, 525, 36, 23);
+    glideDown3Button.setBounds(246, 525, 36, 23);
+    glideUp2Button.setBounds(461, 525, 36, 23);
+    glideUp3Button.setBounds(500, 525, 36, 23);
+}
+
+void WarblerEditor::timerCallback()
+{
+    // Controls without an attachment follow host automation, presets and state restores here.
+    showSquishMode();
+    turnReels();
+}
+
+void WarblerEditor::turnReels()
+{
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const double previous = lastTimerMs;
+    lastTimerMs = now; // updated even while hidden, so the reels never jump when the window reappears
+
+    if (!isShowing())
+        return;
+
+    reelAngle = warbler::nextReelAngle(reelAngle, previous, now);
+
+    for (auto& reel : reels)
+    {
+        reel.angle = reelAngle;
+        reel.repaint();
+    }
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "editor/EditorSnapshot.h"
+#include "editor/WarblerFireSlider.h"
+#include "editor/WarblerLookAndFeel.h"
+#include "editor/WarblerPitchButton.h"
+#include "editor/WarblerRangeSlider.h"
+#include "editor/WarblerReel.h"
+#include "presets/Preset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+// The plug-in window: a fixed 760 x 760 paper-collage picture with two turning reels and
+// every control at a fixed place on top. A 33 ms timer keeps the controls that have no
+// attachment in step with the parameters and turns the reels.
+class WarblerEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    using Preset = warbler::Preset;
+
+    static constexpr int windowWidth = 760;
+    static constexpr int windowHeight = 760;
+    static constexpr int timerPeriodMs = 33;
+    static constexpr int tooltipDelayMs = 650;
+
+    explicit WarblerEditor(WarblerProcessor&);
+    ~WarblerEditor() override;
+
+    void paint(juce::Graphics&) override;
+    void resized() override;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    void timerCallback() override;
+    void turnReels();
+
+    void configureKnobs();
+    void configureOutput();
+    void configurePingPongBurnAndGlides();
+    void configureSync();
+    void configureSquish();
+    void configureJumpVolAndWidth();
+    void configureFilter();
+    void configurePresetRow();
+    void showSquishMode();
+
+    // The snapshot writer runs one timer tick on an editor that is never shown.
+    friend bool warbler::writeEditorSnapshot(WarblerProcessor&, const juce::File&);
+
+    // Declaration order is destruction order in reverse: every attachment dies before its
+    // control and the look and feel outlives every component that draws with it.
+    WarblerProcessor& processor;
+    WarblerLookAndFeel lookAndFeel;
+    juce::Image tapeImage;
+    juce::Image footerImage;
+    juce::Image reelLeftImage;
+    juce::Image reelRightImage;
+    std::array<WarblerReel, 2> reels;
+    std::array<juce::Slider, 4> knobs;
+    juce::Slider outputSlider;
+    juce::Slider widthSlider;
+    juce::Slider jumpVolSlider;
+    juce::Label widthLabel;
+    juce::Label squishLabel;
+    juce::Label jumpVolLabel;
+    std::array<juce::ToggleButton, 3> squishButtons;
+    juce::TooltipWindow tooltipWindow;
+    std::unique_ptr<SliderAttachment> widthAttachment;
+    std::unique_ptr<SliderAttachment> jumpVolAttachment;
+    WarblerRangeSlider filterRange;
+    juce::Label filterLabel;
+    juce::Label lowFrequencyLabel;
+    juce::Label highFrequencyLabel;
+    juce::Label frequencyDashLabel;
+    std::array<juce::Label, 4> knobNameLabels;
+    std::array<juce::Label, 4> knobValueLabels;
+    juce::Label outputLabel;
+    juce::Label outputValueLabel;
+    juce::ToggleButton pingPongButton;
+    WarblerFireSlider burnSlider;
+    WarblerPitchButton glideDownButton { 1 };
+    WarblerPitchButton glideDown2Button { 2 };
+    WarblerPitchButton glideDown3Button { 3 };
+    WarblerPitchButton glideUpButton { 4 };
+    WarblerPitchButton glideUp2Button { 5 };
+    WarblerPitchButton glideUp3Button { 6 };
+    juce::ToggleButton syncButton;
+    bool updatingTime = false;
+    bool timeDragging = false;
+    bool syncActive = false;
+    juce::AudioProcessorParameter* timeGestureParameter = nullptr;
+    juce::ComboBox presetBox;
+    juce::TextButton previousPresetButton { "<" };
+    juce::TextButton nextPresetButton { ">" };
+    juce::TextButton savePresetButton { "SAVE" };
+    juce::TextButton deletePresetButton { "DELETE" };
+    juce::Array<Preset> presets;
+    std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
+    std::unique_ptr<SliderAttachment> outputAttachment;
+    std::unique_ptr<ButtonAttachment> pingPongAttachment;
+    std::unique_ptr<SliderAttachment> burnAttachment;
+    std::array<std::unique_ptr<ButtonAttachment>, 6> glideAttachments;
+    double lastTimerMs = 0.0;
+    float reelAngle = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerEditor)
+};

@@ -1,0 +1,105 @@
+#include "WarblerLookAndFeel.h"
+
+#include "KnobDrawing.h"
+#include "ToggleDrawing.h"
+#include "WarblerPalette.h"
+
+#include <BinaryData.h>
+
+namespace warbler
+{
+juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height)
+{
+    // Legacy metrics keep the glyph size tied to the height the way plain typeface fonts always were.
+    auto options = typeface != nullptr ? juce::FontOptions(typeface) : juce::FontOptions();
+    return juce::Font(options.withMetricsKind(juce::TypefaceMetricsKind::legacy).withHeight(height));
+}
+} // namespace warbler
+
+namespace
+{
+constexpr float maxTextButtonFontHeight = 12.0f;
+constexpr float textButtonFontScale = 0.55f;
+constexpr float popupMenuFontHeight = 13.0f;
+constexpr float comboBoxFontHeight = 12.0f;
+constexpr float sliderPopupFontHeight = 12.0f;
+constexpr float tooltipFontHeight = 12.0f;
+
+bool isSmallKnob(const juce::Slider& slider)
+{
+    const auto title = slider.getTitle();
+    return title == "OUTPUT" || title == "WIDTH" || title == "Jump Vol";
+}
+} // namespace
+
+WarblerLookAndFeel::WarblerLookAndFeel()
+    : customTypeface(juce::Typeface::createSystemTypefaceFor(BinaryData::newtlark_crooked_ttf,
+                                                             (size_t)BinaryData::newtlark_crooked_ttfSize))
+{
+}
+
+WarblerLookAndFeel::~WarblerLookAndFeel()
+{
+    customTypeface = nullptr;
+}
+
+juce::Font WarblerLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHeight)
+{
+    return warbler::makeFont(customTypeface,
+                             juce::jmin((float)buttonHeight * textButtonFontScale, maxTextButtonFontHeight));
+}
+
+void WarblerLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
+                                          bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
+{
+    const auto title = button.getTitle();
+
+    if (title.startsWith("SQUISH "))
+        warbler::drawSquishLamp(g, button, shouldDrawButtonAsHighlighted);
+    else if (title == "TIME SYNC")
+        warbler::drawSyncBox(g, button, shouldDrawButtonAsHighlighted, customTypeface);
+    else
+        warbler::drawPill(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, customTypeface);
+}
+
+juce::Font WarblerLookAndFeel::getPopupMenuFont()
+{
+    return warbler::makeFont(customTypeface, popupMenuFontHeight);
+}
+
+juce::Font WarblerLookAndFeel::getComboBoxFont(juce::ComboBox&)
+{
+    return warbler::makeFont(customTypeface, comboBoxFontHeight);
+}
+
+juce::Font WarblerLookAndFeel::getLabelFont(juce::Label& label)
+{
+    return warbler::makeFont(customTypeface, label.getFont().getHeight());
+}
+
+void WarblerLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height,
+                                          float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
+                                          juce::Slider& slider)
+{
+    const warbler::KnobGeometry knob { x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle };
+
+    if (isSmallKnob(slider))
+        warbler::drawSmallKnob(g, knob);
+    else
+        warbler::drawLargeKnob(g, knob);
+}
+
+juce::Font WarblerLookAndFeel::getSliderPopupFont(juce::Slider&)
+{
+    return warbler::makeFont(customTypeface, sliderPopupFontHeight);
+}
+
+void WarblerLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    g.fillAll(cream);
+    g.setColour(ink);
+    g.drawRect(0, 0, width, height, 1);
+
+    g.setFont(warbler::makeFont(customTypeface, tooltipFontHeight));
+    g.drawFittedText(text, 5, 3, width - 10, height - 6, juce::Justification::centred, 3, 0.0f);
+}

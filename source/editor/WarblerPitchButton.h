@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// One of the six pitch glide toggles: a paper key with one to three arrows tracing the
+// shape of its glide (1 to 3 start downwards, 4 to 6 upwards).
+class WarblerPitchButton : public juce::ToggleButton
+{
+public:
+    explicit WarblerPitchButton(int glideIndex);
+    ~WarblerPitchButton() override;
+
+    void paintButton(juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    int glideIndex = 1;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerPitchButton)
+};

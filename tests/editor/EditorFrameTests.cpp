@@ -1,0 +1,139 @@
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "editor/EditorSnapshot.h"
+#include "editor/WarblerReel.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace
+{
+struct EditorFixture : ::testing::Test
+{
+    WarblerProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() };
+
+    ~EditorFixture() override
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted(editor.get());
+    }
+
+    juce::Component* childTitled(const juce::String& title) const
+    {
+        for (auto* child : editor->getChildren())
+            if (child->getTitle() == title)
+                return child;
+
+        return nullptr;
+    }
+
+    template <typename ComponentType> std::vector<ComponentType*> childrenOfType() const
+    {
+        std::vector<ComponentType*> found;
+
+        for (auto* child : editor->getChildren())
+            if (auto* typed = dynamic_cast<ComponentType*>(child))
+                found.push_back(typed);
+
+        return found;
+    }
+};
+
+TEST_F(EditorFixture, WindowIsAFixed760SquareTheHostCannotResize)
+{
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getWidth(), 760);
+    EXPECT_EQ(editor->getHeight(), 760);
+    EXPECT_FALSE(editor->isResizable());
+}
+
+TEST_F(EditorFixture, ControlsSitAtTheirFixedPositions)
+{
+    const std::map<juce::String, juce::Rectangle<int>> expected {
+        { "TIME", { 103, 620, 90, 90 } },           { "TIME SYNC", { 70, 565, 58, 28 } },
+        { "SQUISH SOFT", { 706, 54, 28, 24 } },     { "SQUISH SQUISH", { 706, 78, 28, 24 } },
+        { "SQUISH SQUASH", { 706, 102, 28, 24 } },  { "Jump Vol", { 367, 523, 32, 32 } },
+        { "WIDTH", { 364, 336, 40, 40 } },          { "FILTER", { 274, 455, 222, 28 } },
+        { "OUTPUT", { 683, 18, 23, 23 } },          { "PING PONG", { 347, 18, 67, 23 } },
+        { "BURN", { 351, 265, 67, 23 } },           { "GLIDE DOWN", { 207, 499, 36, 24 } },
+        { "GLIDE DOWN TWO", { 207, 525, 36, 23 } }, { "GLIDE DOWN THREE", { 246, 525, 36, 23 } },
+        { "GLIDE UP", { 500, 499, 36, 24 } },       { "GLIDE UP TWO", { 461, 525, 36, 23 } },
+        { "GLIDE UP THREE", { 500, 525, 36, 23 } },
+    };
+
+    for (const auto& [title, bounds] : expected)
+    {
+        auto* child = childTitled(title);
+        ASSERT_NE(child, nullptr) << title;
+        EXPECT_EQ(child->getBounds(), bounds) << title;
+    }
+}
+
+TEST_F(EditorFixture, MainKnobsAndReelsFollowTheColumnLayout)
+{
+    std::vector<juce::Rectangle<int>> mainKnobs;
+
+    for (auto* slider : childrenOfType<juce::Slider>())
+        if (slider->getY() == 620)
+            mainKnobs.push_back(slider->getBounds());
+
+    // The third knob sits one pixel left of the 155-pixel column step.
+    const std::vector<juce::Rectangle<int>> expectedKnobs {
+        { 103, 620, 90, 90 }, { 258, 620, 90, 90 }, { 412, 620, 90, 90 }, { 567, 620, 90, 90 }
+    };
+    EXPECT_EQ(mainKnobs, expectedKnobs);
+
+    const auto reels = childrenOfType<WarblerReel>();
+    ASSERT_EQ(reels.size(), 2u);
+    EXPECT_EQ(reels[0]->getBounds(), juce::Rectangle<int>(192, 91, 143, 143));
+    EXPECT_EQ(reels[1]->getBounds(), juce::Rectangle<int>(446, 91, 143, 143));
+    for (auto* reel : reels)
+    {
+        bool self = true, children = true;
+        reel->getInterceptsMouseClicks(self, children);
+        EXPECT_FALSE(self || children);
+    }
+    EXPECT_TRUE(reels[0]->image.isValid());
+    EXPECT_EQ(editor->getIndexOfChildComponent(reels[0]), 0) << "reels are drawn behind everything";
+}
+
+TEST_F(EditorFixture, ClickOnTheTimeNameLabelReachesTheSyncToggle)
+{
+    editor->setVisible(true);
+    EXPECT_EQ(editor->getComponentAt(100, 575), childTitled("TIME SYNC"));
+}
+
+TEST(EditorLifecycle, RepeatedOpenAndCloseLeavesNoEditorBehind)
+{
+    // The leak detector of every editor class reports at shutdown in debug builds.
+    WarblerProcessor processor;
+
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(processor.getActiveEditor(), editor.get());
+        processor.editorBeingDeleted(editor.get());
+        editor.reset();
+        EXPECT_EQ(processor.getActiveEditor(), nullptr);
+    }
+}
+
+TEST(EditorSnapshot, WritesTheWholeWindowAsPng)
+{
+    WarblerProcessor processor;
+    const auto keepPath = juce::SystemStats::getEnvironmentVariable("NEWTLARK_KEEP_SNAPSHOT", {});
+    juce::TemporaryFile temporary(".png");
+    const auto file = keepPath.isNotEmpty() ? juce::File(keepPath) : temporary.getFile();
+
+    ASSERT_TRUE(warbler::writeEditorSnapshot(processor, file));
+
+    const auto picture = juce::ImageFileFormat::loadFrom(file);
+    ASSERT_TRUE(picture.isValid());
+    EXPECT_EQ(picture.getWidth(), 760);
+    EXPECT_EQ(picture.getHeight(), 760);
+}
+} // namespace
