@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct ToolRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ToolRun runTool(const juce::StringArray& args)
+{
+    juce::StringArray command { NEWTLARK_TOOL_PATH };
+    command.addArray(args);
+    juce::ChildProcess process;
+    if (!process.start(command))
+        return {};
+    ToolRun run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish(60000);
+    run.exitCode = (int)process.getExitCode();
+    return run;
+}
+
+class RenderTool : public ::testing::Test
+{
+protected:
+    juce::File folder = juce::File::createTempFile("newtlark-tool");
+
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File writeWav(const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits)
+    {
+        const auto file = folder.getChildFile(name);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(file), rate, (unsigned)audio.getNumChannels(), bits, {}, 0));
+        EXPECT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples());
+        return file;
+    }
+
+    static std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+    }
+
+    static juce::AudioBuffer<float> impulse(int channels, int samples)
+    {
+        juce::AudioBuffer<float> audio(channels, samples);
+        audio.clear();
+        for (int c = 0; c < channels; ++c)
+            audio.setSample(c, 0, 1.0f);
+        return audio;
+    }
+};
+
+int loudestSampleAfter(const juce::AudioBuffer<float>& audio, int channel, int from)
+{
+    int best = from;
+    for (int i = from; i < audio.getNumSamples(); ++i)
+        if (std::abs(audio.getSample(channel, i)) > std::abs(audio.getSample(channel, best)))
+            best = i;
+    return best;
+}
+} // namespace
+
+TEST_F(RenderTool, RendersWithTailAndPutsTheFirstRepeatAtTheSetDelay)
+{
+    struct Case
+    {
+        int channels;
+        double rate;
+        int bits;
+        juce::StringArray extra;
+        double expectedDelaySeconds;
+    };
+    const Case cases[] = {
+        { 2, 48000.0, 24, { "--set", "time=250" }, 0.25 },
+        { 1, 44100.0, 16, { "--set", "time=400", "--block", "100" }, 0.4 },
+        { 2, 96000.0, 32, { "--set", "sync=5", "--bpm", "120" }, 0.5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extra.joinIntoString(" "));
+        const int inputLength = (int)(0.1 * c.rate);
+        const auto in = writeWav("in.wav", impulse(c.channels, inputLength), c.rate, c.bits);
+        const auto out = folder.getChildFile("out.wav");
+
+        juce::StringArray args {
+            "render", in.getFullPathName(), out.getFullPathName(), "--set", "mix=100", "--set", "echo=0", "--tail", "1"
+        };
+        args.addArray(c.extra);
+        const auto run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        const auto reader = readWav(out);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ((int)reader->numChannels, c.channels);
+        EXPECT_DOUBLE_EQ(reader->sampleRate, c.rate);
+        EXPECT_EQ(reader->bitsPerSample, 32u);
+        EXPECT_TRUE(reader->usesFloatingPointData);
+        EXPECT_EQ(reader->lengthInSamples, inputLength + (juce::int64)c.rate);
+
+        juce::AudioBuffer<float> rendered(c.channels, (int)reader->lengthInSamples);
+        reader->read(&rendered, 0, rendered.getNumSamples(), 0, true, true);
+        const int peak = loudestSampleAfter(rendered, 0, 1);
+        EXPECT_NEAR(peak / c.rate, c.expectedDelaySeconds, 0.002);
+        EXPECT_GT(std::abs(rendered.getSample(0, peak)), 0.05f);
+    }
+}
+
+TEST_F(RenderTool, BadArgumentsAndFilesFailClearlyWithoutWritingOutput)
+{
+    const auto in = writeWav("in.wav", impulse(2, 4800), 48000.0, 24);
+    const auto out = folder.getChildFile("out.wav");
+    const auto notAudio = folder.getChildFile("text.wav");
+    ASSERT_TRUE(notAudio.replaceWithText("this is not a wav file"));
+
+    struct Case
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "tme=250" }, 2, "tme" },
+        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "time=abc" }, 2, "time" },
+        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "time=12ms" }, 2, "time" },
+        { { "render", in.getFullPathName(), out.getFullPathName(), "--block", "0" }, 2, "--block" },
+        { { "render", in.getFullPathName(), out.getFullPathName(), "--tail" }, 2, "--tail" },
+        { { "render", in.getFullPathName() }, 2, "OUT" },
+        { { "frobnicate" }, 2, "frobnicate" },
+        { { "render", folder.getChildFile("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "missing" },
+        { { "render", notAudio.getFullPathName(), out.getFullPathName() }, 1, "text.wav" },
+        { { "render", in.getFullPathName(), folder.getChildFile("no/such/dir/out.wav").getFullPathName() },
+          1,
+          "out.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.args.joinIntoString(" "));
+        const auto run = runTool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.output.contains(c.messagePart)) << run.output;
+        EXPECT_FALSE(out.exists());
+    }
+    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 2)
+        << "no temporary file left behind";
+}
+
+TEST_F(RenderTool, ListsTheNineteenParameters)
+{
+    const auto run = runTool({ "params" });
+    ASSERT_EQ(run.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines(run.output.trim());
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_TRUE(lines[0].startsWith("time\t\"TIME\"\t80 .. 800"));
+    EXPECT_TRUE(lines[18].startsWith("jumpVol\t\"Jump Vol\""));
+}
