@@ -3,6 +3,7 @@
 #include "ToolSupport.h"
 
 #include "PluginProcessor.h"
+#include "editor/EditorSnapshot.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,6 +14,7 @@ namespace
 const char* const usage = R"(usage:
   newtlark render IN.wav OUT.wav [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]
   newtlark params
+  newtlark snapshot OUT.png [--set ID=VALUE]...
 )";
 
 int printParameters()
@@ -28,6 +30,39 @@ int printParameters()
         std::cout << parameter->getParameterID() << "\t\"" << parameter->getName(64) << "\"\t" << range.start << " .. "
                   << range.end << "\tstep " << step << "\tdefault "
                   << parameter->convertFrom0to1(parameter->getDefaultValue()) << "\n";
+    }
+    return newtlark::exitOk;
+}
+// Writes the editor window as a 760 x 760 PNG, after the given settings.
+int writeSnapshot(const juce::StringArray& args)
+{
+    if (args.isEmpty())
+    {
+        newtlark::printError("snapshot needs OUT.png");
+        return newtlark::exitUsage;
+    }
+    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
+
+    WarblerProcessor processor;
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] != "--set" || i + 1 >= args.size())
+        {
+            newtlark::printError("snapshot takes only --set ID=VALUE options, got \"" + args[i] + "\"");
+            return newtlark::exitUsage;
+        }
+        if (const auto error = newtlark::applyParameterSetting(processor, args[++i]))
+        {
+            newtlark::printError(*error);
+            return newtlark::exitUsage;
+        }
+    }
+
+    juce::TemporaryFile temporary(target, juce::TemporaryFile::useHiddenFile);
+    if (!warbler::writeEditorSnapshot(processor, temporary.getFile()) || !temporary.overwriteTargetFileWithTemporary())
+    {
+        newtlark::printError("cannot write " + target.getFullPathName());
+        return newtlark::exitFailure;
     }
     return newtlark::exitOk;
 }
@@ -54,6 +89,8 @@ int main(int argc, char** argv)
         return newtlark::runRender(args);
     if (command == "params")
         return printParameters();
+    if (command == "snapshot")
+        return writeSnapshot(args);
 
     newtlark::printError("unknown command \"" + command + "\"");
     std::cerr << usage;
