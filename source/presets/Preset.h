@@ -1,0 +1,50 @@
+#pragma once
+
+#include "presets/FactoryPresets.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+
+namespace warbler
+{
+// Parameter IDs of the 14 entries of `Preset::values`, in their order.
+extern const std::array<const char*, numPresetValues> presetValueParameterIds;
+
+inline constexpr int burnValueIndex = 5;
+inline constexpr int syncValueIndex = 6;
+
+// Defaults of a preset field that a user preset file does not state.
+inline constexpr int defaultPresetSyncDivision = 5;
+inline constexpr float defaultPresetFilterHp = 20.0f;
+inline constexpr float defaultPresetFilterLp = 20000.0f;
+inline constexpr float defaultPresetWidth = 50.0f;
+inline constexpr int defaultPresetSquish = 0;
+inline constexpr float defaultPresetJumpVol = 100.0f;
+
+inline constexpr int minPresetSyncDivision = 1;
+inline constexpr int maxPresetSyncDivision = 8;
+inline constexpr int minPresetSquish = 0;
+inline constexpr int maxPresetSquish = 3;
+
+// One entry of the editor's preset list: a factory row or a user preset, all
+// values plain (milliseconds, percent, decibels, hertz, 0/1, choice indices).
+struct Preset
+{
+    juce::String name; // display name, without the menu's marker
+    std::array<float, numPresetValues> values {};
+    bool factory = false;
+    int lastSyncDivision = defaultPresetSyncDivision;
+    float filterHp = defaultPresetFilterHp;
+    float filterLp = defaultPresetFilterLp;
+    float width = defaultPresetWidth;
+    int squish = defaultPresetSquish;
+    float jumpVol = defaultPresetJumpVol;
+
+    bool operator==(const Preset& other) const;
+    bool operator!=(const Preset& other) const { return !(*this == other); }
+};
+
+// A factory row as a list entry: marked factory, jumpVol at full depth.
+Preset makePreset(const FactoryPreset& row);
+} // namespace warbler

@@ -1,0 +1,93 @@
+#include "presets/PresetRecall.h"
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace warbler
+{
+namespace
+{
+// The parameters the recall sets each inside one gesture, after squish, in this order.
+struct GesturedValue
+{
+    const char* id;
+    float Preset::*field;
+};
+constexpr GesturedValue gesturedValues[] {
+    { "width", &Preset::width },
+    { "jumpVol", &Preset::jumpVol },
+    { "filterHp", &Preset::filterHp },
+    { "filterLp", &Preset::filterLp },
+};
+
+void setPlainValue(juce::RangedAudioParameter& parameter, float plainValue)
+{
+    if (!std::isfinite(plainValue))
+        return;
+    const auto& range = parameter.getNormalisableRange();
+    parameter.setValueNotifyingHost(range.convertTo0to1(range.getRange().clipValue(plainValue)));
+}
+
+void setInsideGesture(juce::RangedAudioParameter* parameter, float plainValue)
+{
+    if (parameter == nullptr)
+        return;
+    parameter->beginChangeGesture();
+    setPlainValue(*parameter, plainValue);
+    parameter->endChangeGesture();
+}
+
+float rawValue(const juce::AudioProcessorValueTreeState& parameters, const char* id, float fallback)
+{
+    const auto* value = parameters.getRawParameterValue(id);
+    return value != nullptr ? value->load() : fallback;
+}
+} // namespace
+
+void applyPreset(WarblerProcessor& processor, const Preset& preset, const PresetRecallHooks& hooks)
+{
+    auto& parameters = processor.parameters;
+
+    for (int j = 0; j < numPresetValues; ++j)
+        if (auto* parameter = parameters.getParameter(presetValueParameterIds[(size_t)j]))
+            setPlainValue(*parameter, preset.values[(size_t)j]);
+
+    const auto squish = juce::jlimit(minPresetSquish, maxPresetSquish, preset.squish);
+    setInsideGesture(parameters.getParameter("squish"), static_cast<float>(squish));
+    if (hooks.squishApplied)
+        hooks.squishApplied();
+
+    for (const auto& gestured : gesturedValues)
+        setInsideGesture(parameters.getParameter(gestured.id), preset.*(gestured.field));
+
+    processor.lastSyncDivision.exchange(
+        juce::jlimit(minPresetSyncDivision, maxPresetSyncDivision, preset.lastSyncDivision));
+    if (hooks.timingApplied)
+        hooks.timingApplied();
+
+    processor.setCurrentPresetName(preset.name);
+}
+
+Preset captureCurrentPreset(const WarblerProcessor& processor, const juce::String& name)
+{
+    const auto& parameters = processor.parameters;
+
+    Preset preset;
+    preset.name = name;
+    preset.factory = false;
+    for (int j = 0; j < numPresetValues; ++j)
+        preset.values[(size_t)j] = rawValue(parameters, presetValueParameterIds[(size_t)j], 0.0f);
+
+    preset.squish = juce::roundToInt(rawValue(parameters, "squish", defaultPresetSquish));
+    preset.width = rawValue(parameters, "width", defaultPresetWidth);
+    preset.jumpVol = rawValue(parameters, "jumpVol", defaultPresetJumpVol);
+    preset.filterHp = rawValue(parameters, "filterHp", defaultPresetFilterHp);
+    preset.filterLp = rawValue(parameters, "filterLp", defaultPresetFilterLp);
+
+    const auto sync = juce::roundToInt(preset.values[(size_t)syncValueIndex]);
+    preset.lastSyncDivision = sync >= minPresetSyncDivision ? juce::jmin(sync, maxPresetSyncDivision)
+                                                            : static_cast<int>(processor.lastSyncDivision.load());
+    return preset;
+}
+} // namespace warbler

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "presets/Preset.h"
+
+#include <functional>
+
+class WarblerProcessor;
+
+namespace warbler
+{
+// Points where the editor refreshes the controls that have no attachment.
+// Both are optional; the command-line tool and tests pass none.
+struct PresetRecallHooks
+{
+    std::function<void()> squishApplied; // right after squish is set: the squish mode buttons
+    std::function<void()> timingApplied; // after lastSyncDivision, before the name: refreshTiming()
+};
+
+// Writes a preset to the processor, on the message thread: the 14 main
+// parameters without change gestures (time .. output), then squish, width,
+// jumpVol, filterHp and filterLp each inside its own gesture, then
+// lastSyncDivision (clamped to 1..8), then the current preset name.
+// Values outside a parameter's range are clamped into it.
+void applyPreset(WarblerProcessor& processor, const Preset& preset, const PresetRecallHooks& hooks = {});
+
+// The processor's current settings as a user preset called `name` (may be
+// empty: saving then picks a fresh "USER n"): the raw values of the 14 main
+// parameters, squish rounded, width, jumpVol and the two corners, and the
+// current sync division (the remembered one while sync is "FREE").
+Preset captureCurrentPreset(const WarblerProcessor& processor, const juce::String& name = {});
+} // namespace warbler
