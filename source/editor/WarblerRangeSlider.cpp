@@ -1,31 +1,50 @@
 #include "WarblerRangeSlider.h"
 
+#include "FilterFrequency.h"
+
+#include <cmath>
+
 namespace
 {
-constexpr double lowestFrequency = 20.0;
-constexpr double highestFrequency = 20000.0;
-constexpr double logSpan = 6.907755278982137; // ln (20000 / 20)
+constexpr double logSpan = 6.907755278982137; // ln (20000 / 20) = ln 1000
+constexpr float precisionDragScale = 0.1f;    // shift-drag moves the thumb ten times less than the mouse
 
-const juce::Colour backgroundColour { 0xd9eee1c5 };
-const juce::Colour trackColour { 0x66354b47 };
-const juce::Colour bandColour { 0xff779d80 };
+const juce::Colour backgroundColour { 0xd9eee1c5 }; // cream, slightly see-through
+const juce::Colour trackColour { 0x66354b47 };      // ink, faint
+const juce::Colour bandColour { 0xff779d80 };       // sage green pass band
 const juce::Colour thumbFill { 0xfff3d5a7 };
 const juce::Colour thumbInk { 0xff354b47 };
 
 juce::NormalisableRange<double> logFrequencyRange()
 {
-    return { lowestFrequency, highestFrequency,
-             [](double, double, double proportion)
-             { return lowestFrequency * std::pow(highestFrequency / lowestFrequency, proportion); },
-             [](double, double, double frequency) { return std::log(frequency / lowestFrequency) / logSpan; } };
+    constexpr double low = warbler::lowestFilterFrequency;
+    constexpr double high = warbler::highestFilterFrequency;
+
+    return { low, high, [](double, double, double proportion) { return low * std::pow(high / low, proportion); },
+             [](double, double, double frequency) { return std::log(frequency / low) / std::log(high / low); } };
 }
 
-double rawValue(juce::AudioProcessorValueTreeState& state, const char* id, double fallback)
+juce::RangedAudioParameter& parameterOf(juce::AudioProcessorValueTreeState& state, const char* id)
 {
-    if (auto* value = state.getRawParameterValue(id))
-        return (double)value->load();
+    auto* parameter = state.getParameter(id);
+    jassert(parameter != nullptr);
+    return *parameter;
+}
 
-    return fallback;
+void paintThumb(juce::Graphics& g, float x, float cy)
+{
+    juce::Path thumb;
+    thumb.startNewSubPath(x - 5.0f, cy - 7.0f);
+    thumb.lineTo(x + 4.0f, cy - 8.0f);
+    thumb.lineTo(x + 6.0f, cy + 6.0f);
+    thumb.lineTo(x - 4.0f, cy + 7.0f);
+    thumb.closeSubPath();
+
+    g.setColour(thumbFill);
+    g.fillPath(thumb);
+    g.setColour(thumbInk);
+    g.strokePath(thumb, juce::PathStrokeType(1.1f));
+    g.drawLine(x, cy - 3.0f, x, cy + 3.0f, 1.0f);
 }
 } // namespace
 
@@ -36,33 +55,115 @@ WarblerRangeSlider::WarblerRangeSlider(juce::AudioProcessorValueTreeState& state
     setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
     setNormalisableRange(logFrequencyRange());
     setTooltip("FILTER: left cuts lows, right cuts highs. Both ends = bypass. Shift-drag for precision.");
+
+    lowAttachment =
+        std::make_unique<juce::ParameterAttachment>(parameterOf(state, "filterHp"), [this](float) { refresh(); });
+    highAttachment =
+        std::make_unique<juce::ParameterAttachment>(parameterOf(state, "filterLp"), [this](float) { refresh(); });
+
+    onDragStart = [this] { startThumbDrag(); };
+    onDragEnd = [this] { endThumbDrag(); };
+    onValueChange = [this] { writeThumbValues(); };
+
+    lowAttachment->sendInitialUpdate();
+    highAttachment->sendInitialUpdate();
+}
+
+WarblerRangeSlider::~WarblerRangeSlider()
+{
+    if (dragging)
+        attachmentFor(activeThumb).endGesture();
+
+    // juce::Slider reports the end of an interrupted drag while it is torn down, after these
+    // members are gone; the callbacks must not reach them then.
+    dragging = false;
+    onDragStart = nullptr;
+    onDragEnd = nullptr;
+    onValueChange = nullptr;
+
+    highAttachment.reset();
+    lowAttachment.reset();
+}
+
+juce::ParameterAttachment& WarblerRangeSlider::attachmentFor(int thumb)
+{
+    return thumb == minimumThumb ? *lowAttachment : *highAttachment;
+}
+
+void WarblerRangeSlider::startThumbDrag()
+{
+    dragging = true;
+    activeThumb = getThumbBeingDragged() == minimumThumb ? minimumThumb : maximumThumb;
+    attachmentFor(activeThumb).beginGesture();
+}
+
+void WarblerRangeSlider::endThumbDrag()
+{
+    attachmentFor(activeThumb).endGesture();
+    dragging = false;
     refresh();
 }
 
-WarblerRangeSlider::~WarblerRangeSlider() = default;
+void WarblerRangeSlider::writeThumbValues()
+{
+    if (updating)
+        return;
+
+    if (dragging)
+    {
+        if (activeThumb == minimumThumb)
+            lowAttachment->setValueAsPartOfGesture((float)getMinValue());
+        else
+            highAttachment->setValueAsPartOfGesture((float)getMaxValue());
+
+        return;
+    }
+
+    // Both values are taken first: writing the high-pass corner refreshes the thumbs from the
+    // parameters, which would put the old low-pass value back before it is written.
+    const auto minimum = (float)getMinValue();
+    const auto maximum = (float)getMaxValue();
+    lowAttachment->setValueAsCompleteGesture(minimum);
+    highAttachment->setValueAsCompleteGesture(maximum);
+}
 
 void WarblerRangeSlider::refresh()
 {
-    double hp = rawValue(valueTreeState, "filterHp", lowestFrequency);
-    double lp = rawValue(valueTreeState, "filterLp", highestFrequency);
-
-    hp = (!std::isfinite(hp) || hp < lowestFrequency) ? lowestFrequency : juce::jmin(hp, highestFrequency);
-    lp = !std::isfinite(lp) ? highestFrequency : juce::jlimit(lowestFrequency, highestFrequency, lp);
-
-    if (hp > lp)
-        hp = lp = std::sqrt(hp * lp);
+    const auto corners = warbler::displayedFilterCorners(valueTreeState);
 
     updating = true;
-    setMinAndMaxValues(hp, lp, juce::dontSendNotification);
+    setMinAndMaxValues(corners.highPass, corners.lowPass, juce::dontSendNotification);
     updating = false;
     repaint();
+}
+
+void WarblerRangeSlider::mouseDown(const juce::MouseEvent& e)
+{
+    mouseDownPosition = e.position;
+    juce::Slider::mouseDown(e);
+}
+
+void WarblerRangeSlider::mouseDrag(const juce::MouseEvent& e)
+{
+    if (!e.mods.isShiftDown())
+    {
+        juce::Slider::mouseDrag(e);
+        return;
+    }
+
+    // Precision is measured from where the button went down, so pressing shift mid-drag pulls
+    // the thumb back to a tenth of the way from that point to the mouse. The copy keeps every
+    // other field (shift included); its integer x and y are the rounded new position.
+    const auto position = mouseDownPosition + (e.position - mouseDownPosition) * precisionDragScale;
+    juce::Slider::mouseDrag(e.withNewPosition(position));
 }
 
 void WarblerRangeSlider::paint(juce::Graphics& g)
 {
     const float w = (float)getWidth();
     const float cy = (float)getHeight() / 2.0f;
-    const auto xFor = [w](double f) { return 10.0f + (w - 20.0f) * (float)(std::log(f / lowestFrequency) / logSpan); };
+    const auto xFor = [w](double f)
+    { return 10.0f + (w - 20.0f) * (float)(std::log(f / warbler::lowestFilterFrequency) / logSpan); };
     const float xMin = xFor(getMinValue());
     const float xMax = xFor(getMaxValue());
 
@@ -75,19 +176,6 @@ void WarblerRangeSlider::paint(juce::Graphics& g)
     g.setColour(bandColour);
     g.drawLine(xMin, cy, xMax, cy, 4.0f);
 
-    for (const float x : { xMin, xMax })
-    {
-        juce::Path thumb;
-        thumb.startNewSubPath(x - 5.0f, cy - 7.0f);
-        thumb.lineTo(x + 4.0f, cy - 8.0f);
-        thumb.lineTo(x + 6.0f, cy + 6.0f);
-        thumb.lineTo(x - 4.0f, cy + 7.0f);
-        thumb.closeSubPath();
-
-        g.setColour(thumbFill);
-        g.fillPath(thumb);
-        g.setColour(thumbInk);
-        g.strokePath(thumb, juce::PathStrokeType(1.1f));
-        g.drawLine(x, cy - 3.0f, x, cy + 3.0f, 1.0f);
-    }
+    paintThumb(g, xMin, cy);
+    paintThumb(g, xMax, cy);
 }

@@ -1,26 +1,43 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
-// Two-thumb filter control: the left thumb is the high-pass corner, the right thumb the
-// low-pass corner, on a logarithmic 20 Hz to 20 kHz scale.
-//
-// Minimal version: it shows the two corners and paints the track; binding the thumbs to the
-// parameters (attachments, gestures, precision drags) comes with the filter control work.
+#include <memory>
+
+// Two-thumb filter control: the left thumb is the high-pass corner (filterHp), the right thumb
+// the low-pass corner (filterLp), on a logarithmic 20 Hz to 20 kHz scale. Each thumb is bound to
+// its parameter by hand so that a drag writes only the dragged corner inside one gesture, and a
+// crossed pair from automation is shown at its geometric mean without being written back.
 class WarblerRangeSlider : public juce::Slider
 {
 public:
     explicit WarblerRangeSlider(juce::AudioProcessorValueTreeState& state);
     ~WarblerRangeSlider() override;
 
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
 
     // Moves the thumbs to the current parameter values without writing them back.
     void refresh();
 
 private:
+    static constexpr int minimumThumb = 1;
+    static constexpr int maximumThumb = 2;
+
+    juce::ParameterAttachment& attachmentFor(int thumb);
+    void startThumbDrag();
+    void endThumbDrag();
+    void writeThumbValues();
+
     juce::AudioProcessorValueTreeState& valueTreeState;
+    std::unique_ptr<juce::ParameterAttachment> lowAttachment;
+    std::unique_ptr<juce::ParameterAttachment> highAttachment;
     bool updating = false;
+    bool dragging = false;
+    int activeThumb = minimumThumb;
+    juce::Point<float> mouseDownPosition;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerRangeSlider)
 };

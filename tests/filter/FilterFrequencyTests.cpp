@@ -1,0 +1,288 @@
+#include "GestureRecorder.h"
+#include "PluginProcessor.h"
+#include "editor/FilterFrequency.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <optional>
+
+namespace
+{
+struct ParseCase
+{
+    const char* text;
+    std::optional<double> hertz;
+};
+
+const ParseCase parseCases[] = {
+    { "1.5 kHz", 1500.0 },
+    { "1.5khz", 1500.0 },
+    { "1.5k", 1500.0 },
+    { "1.5 K", 1500.0 },
+    { "1500", 1500.0 },
+    { " 1500 Hz ", 1500.0 },
+    { "\t1500 hz\r\n", 1500.0 },
+    { "1500HZ", 1500.0 },
+    { "632.456", 632.456 },
+    { "1e3", 1000.0 },
+    { "2E1 kHz", 20000.0 },
+    { "5", 20.0 },
+    { "50k", 20000.0 },
+    { "-100", 20.0 },
+    { "0", 20.0 },
+    { "1,5k", std::nullopt },
+    { "1,500", std::nullopt },
+    { "1.5 kHz Hz", std::nullopt },
+    { "1.5 hzk", std::nullopt },
+    { "abc", std::nullopt },
+    { "khz", std::nullopt },
+    { "k", std::nullopt },
+    { "", std::nullopt },
+    { "   ", std::nullopt },
+    { "1500 Hz x", std::nullopt },
+    { "15 00", std::nullopt },
+    { "inf", std::nullopt },
+    { "nan", std::nullopt },
+    { "1e999", std::nullopt },
+    { "1.5 k\xc3\xa9", std::nullopt },
+};
+
+class ParseFilterFrequency : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P(ParseFilterFrequency, ReadsHertzKilohertzAndRejectsEverythingElse)
+{
+    const auto& c = GetParam();
+    const auto result = warbler::parseFilterFrequency(c.text);
+
+    ASSERT_EQ(result.has_value(), c.hertz.has_value()) << '"' << c.text << '"';
+
+    if (c.hertz.has_value())
+        EXPECT_NEAR(*result, *c.hertz, 1e-9) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseFilterFrequency, ::testing::ValuesIn(parseCases));
+
+TEST(ParseFilterFrequencyLocale, UsesThePointWhateverTheUsersLocale)
+{
+    // A German C locale reads "1,5" as one and a half; the entry must not follow it.
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no German locale installed";
+
+    const auto point = warbler::parseFilterFrequency("1.5k");
+    const auto comma = warbler::parseFilterFrequency("1,5k");
+    std::setlocale(LC_ALL, previous.c_str());
+
+    ASSERT_TRUE(point.has_value());
+    EXPECT_DOUBLE_EQ(*point, 1500.0);
+    EXPECT_FALSE(comma.has_value());
+}
+
+TEST(FilterFrequencyText, ReadoutDropsTrailingZerosAndEditorTextKeepsTwoDecimals)
+{
+    EXPECT_EQ(warbler::filterFrequencyReadout(20.0), "20 Hz");
+    EXPECT_EQ(warbler::filterFrequencyReadout(632.456), "632.46 Hz");
+    EXPECT_EQ(warbler::filterFrequencyReadout(62.5), "62.5 Hz");
+    EXPECT_EQ(warbler::filterFrequencyReadout(20000.0), "20000 Hz");
+    EXPECT_EQ(warbler::filterFrequencyReadout(100.0), "100 Hz");
+    EXPECT_EQ(warbler::filterFrequencyReadout(99.999), "100 Hz");
+
+    EXPECT_EQ(warbler::filterFrequencyEditorText(1500.0), "1500.00");
+    EXPECT_EQ(warbler::filterFrequencyEditorText(632.456), "632.46");
+    EXPECT_EQ(warbler::filterFrequencyEditorText(20.0), "20.00");
+}
+
+TEST(FilterCornerRule, SanitisesAndMeetsCrossedCornersAtTheGeometricMean)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        double hp, lp, shownHp, shownLp;
+    };
+
+    for (const auto& c :
+         { Case { 20.0, 20000.0, 20.0, 20000.0 }, Case { 4000.0, 1000.0, 2000.0, 2000.0 },
+           Case { nan, nan, 20.0, 20000.0 }, Case { inf, -inf, 20.0, 20000.0 }, Case { 5.0, 30000.0, 20.0, 20000.0 },
+           Case { 30000.0, 5.0, 632.455532, 632.455532 }, Case { -inf, inf, 20.0, 20000.0 } })
+    {
+        const auto corners = warbler::sanitiseFilterCorners(c.hp, c.lp);
+        EXPECT_NEAR(corners.highPass, c.shownHp, 1e-5) << c.hp << " / " << c.lp;
+        EXPECT_NEAR(corners.lowPass, c.shownLp, 1e-5) << c.hp << " / " << c.lp;
+    }
+}
+
+class FilterFrequencyCommit : public ::testing::Test
+{
+protected:
+    void setCorners(float hp, float lp)
+    {
+        for (auto [id, value] : { std::pair { "filterHp", hp }, std::pair { "filterLp", lp } })
+        {
+            auto* parameter = processor.parameters.getParameter(id);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        }
+    }
+
+    float hp() const { return processor.parameters.getRawParameterValue("filterHp")->load(); }
+    float lp() const { return processor.parameters.getRawParameterValue("filterLp")->load(); }
+
+    WarblerProcessor processor;
+};
+
+TEST_F(FilterFrequencyCommit, TypedValueIsSetInOneCompleteGesture)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    EXPECT_TRUE(warbler::commitFilterFrequency(processor.parameters, false, " 1.5 kHz "));
+
+    EXPECT_NEAR(lp(), 1500.0f, 0.05f);
+    EXPECT_EQ(hp(), 20.0f);
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "filterLp begin", "filterLp value", "filterLp end" }));
+}
+
+TEST_F(FilterFrequencyCommit, TypedValueNeverCrossesTheOtherCorner)
+{
+    setCorners(20.0f, 800.0f);
+    EXPECT_TRUE(warbler::commitFilterFrequency(processor.parameters, true, "2000"));
+    EXPECT_NEAR(hp(), 800.0f, 0.05f);
+    EXPECT_NEAR(lp(), 800.0f, 0.05f);
+
+    setCorners(3000.0f, 20000.0f);
+    EXPECT_TRUE(warbler::commitFilterFrequency(processor.parameters, false, "100 Hz"));
+    EXPECT_NEAR(lp(), 3000.0f, 0.1f);
+    EXPECT_NEAR(hp(), 3000.0f, 0.1f);
+
+    // A crossed pair is bounded by the other parameter's own value, not by the displayed mean.
+    setCorners(4000.0f, 1000.0f);
+    EXPECT_TRUE(warbler::commitFilterFrequency(processor.parameters, true, "3k"));
+    EXPECT_NEAR(hp(), 1000.0f, 0.05f);
+}
+
+TEST_F(FilterFrequencyCommit, TextThatIsNotAFrequencyChangesNothing)
+{
+    setCorners(300.0f, 5000.0f);
+    GestureRecorder recorder(processor.parameters);
+
+    for (const char* text : { "1,5k", "1.5 kHz Hz", "abc", "", "nan" })
+    {
+        EXPECT_FALSE(warbler::commitFilterFrequency(processor.parameters, true, text)) << text;
+        EXPECT_FALSE(warbler::commitFilterFrequency(processor.parameters, false, text)) << text;
+    }
+
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_NEAR(hp(), 300.0f, 0.05f);
+    EXPECT_NEAR(lp(), 5000.0f, 0.1f);
+}
+
+// The editor's frequency labels wired the way the editor wires them, through the real
+// juce::Label editing cycle.
+class FilterFrequencyLabels : public FilterFrequencyCommit
+{
+protected:
+    FilterFrequencyLabels()
+    {
+        for (auto* label : { &lowLabel, &highLabel })
+        {
+            const bool low = label == &lowLabel;
+            label->setEditable(true, true, false);
+            label->setSize(98, 17);
+            label->onEditorShow = [this, label, low]
+            { warbler::showFilterFrequencyForEditing(processor.parameters, *label, low); };
+            label->onTextChange = [this, label, low]
+            {
+                warbler::commitFilterFrequency(processor.parameters, low, label->getText());
+                refresh();
+            };
+        }
+
+        refresh();
+    }
+
+    void refresh() { warbler::refreshFilterFrequencyLabels(processor.parameters, lowLabel, highLabel); }
+
+    void type(juce::Label& label, const juce::String& text)
+    {
+        label.showEditor();
+        ASSERT_NE(label.getCurrentTextEditor(), nullptr);
+        label.getCurrentTextEditor()->setText(text, false);
+        label.hideEditor(false);
+    }
+
+    juce::Label lowLabel, highLabel;
+};
+
+TEST_F(FilterFrequencyLabels, ReadoutsFollowTheParametersWithCrossedCornersAtTheirMean)
+{
+    EXPECT_EQ(lowLabel.getText(), "20 Hz");
+    EXPECT_EQ(highLabel.getText(), "20000 Hz");
+
+    setCorners(4000.0f, 1000.0f);
+    refresh();
+    EXPECT_EQ(lowLabel.getText(), "2000 Hz");
+    EXPECT_EQ(highLabel.getText(), "2000 Hz");
+    EXPECT_NEAR(hp(), 4000.0f, 0.01f);
+    EXPECT_NEAR(lp(), 1000.0f, 0.01f);
+}
+
+TEST_F(FilterFrequencyLabels, EditorOpensWithTheTwoDecimalValueAllSelected)
+{
+    setCorners(20.0f, 632.456f);
+    refresh();
+    ASSERT_EQ(highLabel.getText(), "632.46 Hz");
+
+    highLabel.showEditor();
+    auto* editor = highLabel.getCurrentTextEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->getText(), "632.46");
+    EXPECT_EQ(editor->getHighlightedRegion(), juce::Range<int>(0, 6));
+
+    // The timer must not overwrite what is being typed.
+    editor->setText("15", false);
+    setCorners(20.0f, 1500.0f);
+    refresh();
+    EXPECT_EQ(editor->getText(), "15");
+    highLabel.hideEditor(true);
+    refresh();
+    EXPECT_EQ(highLabel.getText(), "1500 Hz");
+
+    lowLabel.showEditor();
+    ASSERT_NE(lowLabel.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ(lowLabel.getCurrentTextEditor()->getText(), "20.00");
+    lowLabel.hideEditor(true);
+
+    setCorners(4000.0f, 1000.0f);
+    highLabel.showEditor();
+    ASSERT_NE(highLabel.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ(highLabel.getCurrentTextEditor()->getText(), "2000.00");
+    highLabel.hideEditor(true);
+}
+
+TEST_F(FilterFrequencyLabels, TypedEntryAppliesOrSnapsBack)
+{
+    type(highLabel, "1.5 kHz");
+    EXPECT_NEAR(lp(), 1500.0f, 0.05f);
+    EXPECT_EQ(highLabel.getText(), "1500 Hz");
+
+    type(lowLabel, "2000");
+    EXPECT_NEAR(hp(), 1500.0f, 0.05f);
+    EXPECT_EQ(lowLabel.getText(), "1500 Hz");
+
+    GestureRecorder recorder(processor.parameters);
+    type(lowLabel, "1,5k");
+    EXPECT_EQ(lowLabel.getText(), "1500 Hz");
+    type(highLabel, "");
+    EXPECT_EQ(highLabel.getText(), "1500 Hz");
+    EXPECT_TRUE(recorder.events.empty());
+
+    type(lowLabel, "5");
+    EXPECT_EQ(hp(), 20.0f);
+    EXPECT_EQ(lowLabel.getText(), "20 Hz");
+}
+} // namespace

@@ -1,0 +1,311 @@
+#include "GestureRecorder.h"
+#include "PluginProcessor.h"
+#include "editor/WarblerRangeSlider.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+constexpr int sliderWidth = 222; // the slider's size in the editor
+constexpr int sliderHeight = 28;
+constexpr float centreY = sliderHeight / 2.0f;
+
+// The slider reports value changes asynchronously, as a host's message loop would deliver them
+// between mouse events.
+void deliverPendingMessages()
+{
+    for (int i = 0; i < 100 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+class RangeSliderDrive : public ::testing::Test
+{
+protected:
+    RangeSliderDrive() { slider->setBounds(0, 0, sliderWidth, sliderHeight); }
+
+    void setParameter(const char* id, float hertz)
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(hertz));
+        deliverPendingMessages();
+    }
+
+    float parameter(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
+
+    // Where JUCE puts a value along this slider, so a test can grab a thumb or aim at a frequency.
+    float xOf(double hertz) const { return slider->getPositionOfValue(hertz); }
+
+    juce::MouseEvent event(float x, bool shift = false) const
+    {
+        const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
+                                             (shift ? juce::ModifierKeys::shiftModifier : 0));
+        const juce::Point<float> position { x, centreY };
+        return { juce::Desktop::getInstance().getMainMouseSource(),
+                 position,
+                 mods,
+                 juce::MouseInputSource::defaultPressure,
+                 juce::MouseInputSource::defaultOrientation,
+                 juce::MouseInputSource::defaultRotation,
+                 juce::MouseInputSource::defaultTiltX,
+                 juce::MouseInputSource::defaultTiltY,
+                 slider.get(),
+                 slider.get(),
+                 juce::Time::getCurrentTime(),
+                 downPosition,
+                 juce::Time::getCurrentTime(),
+                 1,
+                 position != downPosition };
+    }
+
+    void press(float x, bool shift = false)
+    {
+        downPosition = { x, centreY };
+        slider->mouseDown(event(x, shift));
+        deliverPendingMessages();
+    }
+
+    void dragTo(float x, bool shift = false)
+    {
+        slider->mouseDrag(event(x, shift));
+        deliverPendingMessages();
+    }
+
+    void release(float x, bool shift = false)
+    {
+        slider->mouseUp(event(x, shift));
+        deliverPendingMessages();
+    }
+
+    // Drags in several steps, as a real mouse would report it.
+    void drag(float fromX, float toX, bool shift = false)
+    {
+        press(fromX, shift);
+
+        for (int step = 1; step <= 5; ++step)
+            dragTo(fromX + (toX - fromX) * (float)step / 5.0f, shift);
+
+        release(toX, shift);
+    }
+
+    WarblerProcessor processor;
+    std::unique_ptr<WarblerRangeSlider> slider = std::make_unique<WarblerRangeSlider>(processor.parameters);
+    juce::Point<float> downPosition;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(RangeSliderDrive, DraggingTheRightThumbWritesOnlyTheLowPassInsideOneGesture)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    drag(xOf(20000.0), xOf(1000.0));
+
+    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 1.0f);
+    EXPECT_EQ(parameter("filterHp"), 20.0f);
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+}
+
+TEST_F(RangeSliderDrive, DraggingTheLeftThumbWritesOnlyTheHighPassInsideOneGesture)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    drag(xOf(20.0), xOf(300.0));
+
+    EXPECT_NEAR(parameter("filterHp"), 300.0f, 0.5f);
+    EXPECT_EQ(parameter("filterLp"), 20000.0f);
+    EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
+}
+
+TEST_F(RangeSliderDrive, GestureOpensAtMouseDownAndClosesAtMouseUp)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    press(xOf(20000.0));
+    EXPECT_EQ(recorder.events, (Events { "filterLp begin" }));
+
+    dragTo(xOf(5000.0));
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value" }));
+
+    release(xOf(5000.0));
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+    EXPECT_NEAR(parameter("filterLp"), 5000.0f, 5.0f);
+}
+
+TEST_F(RangeSliderDrive, ShiftDragMovesTheThumbTenTimesLessThanTheMouse)
+{
+    const float start = xOf(20000.0);
+
+    drag(start, start - 10.0f);
+    const float plainTenPixels = parameter("filterLp");
+    ASSERT_LT(plainTenPixels, 19000.0f);
+
+    setParameter("filterLp", 20000.0f);
+    GestureRecorder recorder(processor.parameters);
+    drag(start, start - 100.0f, true);
+
+    EXPECT_NEAR(parameter("filterLp"), plainTenPixels, plainTenPixels * 1e-4f);
+    EXPECT_EQ(parameter("filterHp"), 20.0f); // JUCE's shift moves the other thumb along, but never writes it
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+}
+
+TEST_F(RangeSliderDrive, PressingShiftMidDragJumpsToATenthOfTheWayFromTheMouseDownPoint)
+{
+    const float start = xOf(20000.0);
+
+    drag(start, start - 10.0f);
+    const float plainTenPixels = parameter("filterLp");
+    setParameter("filterLp", 20000.0f);
+
+    press(start);
+    dragTo(start - 100.0f);
+    EXPECT_LT(parameter("filterLp"), plainTenPixels);
+
+    dragTo(start - 100.0f, true);
+    EXPECT_NEAR(parameter("filterLp"), plainTenPixels, plainTenPixels * 1e-4f);
+    release(start - 100.0f, true);
+}
+
+TEST_F(RangeSliderDrive, CrossedCornersShowAtTheirMeanAndAreNotWrittenBack)
+{
+    setParameter("filterHp", 4000.0f);
+    setParameter("filterLp", 1000.0f);
+
+    EXPECT_NEAR(slider->getMinValue(), 2000.0, 0.01);
+    EXPECT_NEAR(slider->getMaxValue(), 2000.0, 0.01);
+
+    GestureRecorder recorder(processor.parameters);
+    slider->refresh();
+    deliverPendingMessages();
+    EXPECT_NEAR(parameter("filterHp"), 4000.0f, 0.01f);
+    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
+    EXPECT_TRUE(recorder.events.empty());
+
+    // Until the user moves a thumb: then only that corner is written.
+    drag(xOf(2000.0) - 1.0f, xOf(500.0));
+    EXPECT_NEAR(parameter("filterHp"), 500.0f, 0.5f);
+    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
+    EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
+    EXPECT_NEAR(slider->getMinValue(), 500.0, 0.5);
+    EXPECT_NEAR(slider->getMaxValue(), 1000.0, 0.01);
+}
+
+TEST_F(RangeSliderDrive, BrokenParameterValuesAreShownSanitisedAndNotWrittenBack)
+{
+    // A host may hand over anything; setValue stores it without telling anyone.
+    for (const char* id : { "filterHp", "filterLp" })
+        processor.parameters.getParameter(id)->setValue(std::numeric_limits<float>::quiet_NaN());
+    GestureRecorder recorder(processor.parameters);
+
+    slider->refresh();
+    deliverPendingMessages();
+
+    EXPECT_EQ(slider->getMinValue(), 20.0);
+    EXPECT_EQ(slider->getMaxValue(), 20000.0);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(RangeSliderDrive, ChangeNotFromADragWritesBothCornersAsCompleteGestures)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    slider->setMinAndMaxValues(200.0, 8000.0, juce::sendNotificationSync);
+
+    EXPECT_NEAR(parameter("filterHp"), 200.0f, 0.05f);
+    EXPECT_NEAR(parameter("filterLp"), 8000.0f, 0.5f);
+    EXPECT_EQ(recorder.events, (Events { "filterHp begin", "filterHp value", "filterHp end", "filterLp begin",
+                                         "filterLp value", "filterLp end" }));
+}
+
+TEST_F(RangeSliderDrive, DestroyingTheSliderMidDragClosesItsGestureOnce)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    press(xOf(20000.0));
+    dragTo(xOf(3000.0));
+    slider.reset();
+    deliverPendingMessages();
+
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+    EXPECT_NEAR(parameter("filterLp"), 3000.0f, 3.0f);
+}
+
+TEST_F(RangeSliderDrive, AutomationMovesTheThumbsWithoutGestures)
+{
+    GestureRecorder recorder(processor.parameters);
+    setParameter("filterHp", 150.0f);
+    setParameter("filterLp", 9000.0f);
+
+    EXPECT_NEAR(slider->getMinValue(), 150.0, 0.01);
+    EXPECT_NEAR(slider->getMaxValue(), 9000.0, 0.5);
+    EXPECT_EQ(recorder.events, (Events { "filterHp value", "filterLp value" })); // only our own two writes
+}
+
+// Painting: the thumbs' grip lines sit where the logarithmic scale puts the corners.
+class RangeSliderPainting : public RangeSliderDrive
+{
+protected:
+    juce::Image snapshot() { return slider->createComponentSnapshot(slider->getLocalBounds(), true, 1.0f); }
+
+    static float xOnTrack(double hertz) { return 10.0f + 202.0f * (float)(std::log(hertz / 20.0) / std::log(1000.0)); }
+
+    // The grip line is one pixel wide and straddles pixel edges, so look at the two columns
+    // it touches and ask for ink clearly darker than the thumb's paper.
+    static bool hasGripLineAt(const juce::Image& image, float x, int y)
+    {
+        const int column = juce::roundToInt(x);
+        const float darkest = juce::jmin(image.getPixelAt(column - 1, y).getPerceivedBrightness(),
+                                         image.getPixelAt(column, y).getPerceivedBrightness());
+        return darkest < juce::Colour(0xfff3d5a7).getPerceivedBrightness() - 0.15f;
+    }
+};
+
+TEST_F(RangeSliderPainting, BypassedThumbsSitAtTheTrackEnds)
+{
+    const auto image = snapshot();
+    ASSERT_TRUE(image.isValid());
+
+    const int y = (int)centreY + 2;
+    EXPECT_TRUE(hasGripLineAt(image, 10.0f, y));
+    EXPECT_TRUE(hasGripLineAt(image, sliderWidth - 10.0f, y));
+    EXPECT_EQ(image.getPixelAt(12, y).getARGB(), 0xfff3d5a7u); // thumb fill beside the grip line
+
+    // Sage-green pass band between the thumbs, the background outside the rounded strip.
+    EXPECT_EQ(image.getPixelAt(sliderWidth / 2, (int)centreY).getARGB(), 0xff779d80u);
+    EXPECT_EQ(image.getPixelAt(sliderWidth / 2, 2).getAlpha(), 0);
+
+    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-bypass.png");
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat().writeImageToStream(image.rescaled(sliderWidth * 3, sliderHeight * 3), stream);
+}
+
+TEST_F(RangeSliderPainting, CrossedCornersDrawBothThumbsAtTheMean)
+{
+    setParameter("filterHp", 4000.0f);
+    setParameter("filterLp", 1000.0f);
+    const auto image = snapshot();
+
+    const float x = xOnTrack(2000.0);
+    const int y = (int)centreY + 2;
+    EXPECT_TRUE(hasGripLineAt(image, x, y));
+    EXPECT_EQ(image.getPixelAt(juce::roundToInt(x) + 2, y).getARGB(), 0xfff3d5a7u);
+    EXPECT_FALSE(hasGripLineAt(image, 10.0f, y)); // nothing left at the ends
+    EXPECT_FALSE(hasGripLineAt(image, sliderWidth - 10.0f, y));
+
+    setParameter("filterHp", 200.0f);
+    setParameter("filterLp", 6325.0f);
+    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-band.png");
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat().writeImageToStream(snapshot().rescaled(sliderWidth * 3, sliderHeight * 3), stream);
+}
+} // namespace
