@@ -99,6 +99,9 @@ void WarblerRangeSlider::startThumbDrag()
 
 void WarblerRangeSlider::endThumbDrag()
 {
+    // The slider reports drag values asynchronously; the last one may still be on its way when
+    // the button comes up. Write it now, inside the gesture, so the final position is not lost.
+    writeThumbValues();
     attachmentFor(activeThumb).endGesture();
     dragging = false;
     refresh();
@@ -119,6 +122,12 @@ void WarblerRangeSlider::writeThumbValues()
         return;
     }
 
+    // A late value report of a position refresh() itself placed (for instance one still queued
+    // when a drag ended) carries nothing from the user, and writing it would store a crossed
+    // pair's mean.
+    if (getMinValue() == shownMinimum && getMaxValue() == shownMaximum)
+        return;
+
     // Both values are taken first: writing the high-pass corner refreshes the thumbs from the
     // parameters, which would put the old low-pass value back before it is written.
     const auto minimum = (float)getMinValue();
@@ -133,6 +142,8 @@ void WarblerRangeSlider::refresh()
 
     updating = true;
     setMinAndMaxValues(corners.highPass, corners.lowPass, juce::dontSendNotification);
+    shownMinimum = getMinValue();
+    shownMaximum = getMaxValue();
     updating = false;
     repaint();
 }

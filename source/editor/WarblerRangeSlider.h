@@ -38,6 +38,8 @@ private:
     bool dragging = false;
     int activeThumb = minimumThumb;
     juce::Point<float> mouseDownPosition;
+    double shownMinimum = 0.0; // the thumb values refresh() last placed
+    double shownMaximum = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerRangeSlider)
 };

@@ -140,6 +140,37 @@ TEST_F(RangeSliderDrive, GestureOpensAtMouseDownAndClosesAtMouseUp)
     EXPECT_NEAR(parameter("filterLp"), 5000.0f, 5.0f);
 }
 
+TEST_F(RangeSliderDrive, ValueStillQueuedAtMouseUpIsWrittenInsideTheGesture)
+{
+    GestureRecorder recorder(processor.parameters);
+
+    press(xOf(20000.0));
+    slider->mouseDrag(event(xOf(4000.0))); // released before the value report is delivered
+    release(xOf(4000.0));
+
+    EXPECT_NEAR(parameter("filterLp"), 4000.0f, 4.0f);
+    EXPECT_NEAR(slider->getMaxValue(), 4000.0, 4.0);
+    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+}
+
+TEST_F(RangeSliderDrive, DraggingPastTheOtherThumbLeavesTheCrossedPairUnwritten)
+{
+    setParameter("filterLp", 1000.0f);
+    GestureRecorder recorder(processor.parameters);
+
+    press(xOf(20.0));
+    slider->mouseDrag(event(xOf(8000.0)));
+    release(xOf(8000.0)); // the drag's value report arrives after the drag has ended
+
+    // Only the dragged corner moves; the display meets at the mean and nothing writes it back.
+    EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
+    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
+    const float hp = parameter("filterHp");
+    EXPECT_GT(hp, 1000.0f);
+    EXPECT_NEAR(slider->getMinValue(), std::sqrt(hp * 1000.0), 0.5);
+    EXPECT_NEAR(slider->getMaxValue(), std::sqrt(hp * 1000.0), 0.5);
+}
+
 TEST_F(RangeSliderDrive, ShiftDragMovesTheThumbTenTimesLessThanTheMouse)
 {
     const float start = xOf(20000.0);
