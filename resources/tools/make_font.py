@@ -148,7 +148,8 @@ def drop_hinting(font):
 
 
 def main(out_path):
-    font = TTFont(SOURCE)
+    # keep the parent's timestamps so the output is byte-identical on every run
+    font = TTFont(SOURCE, recalcTimestamp=False)
     em = font["head"].unitsPerEm
     glyf = font["glyf"]
     hmtx = font["hmtx"]

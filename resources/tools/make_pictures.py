@@ -147,6 +147,53 @@ def newt_arm(c, mirror):
         c.paper(c.ellipse(hx, hy, 7.5, 6.0), SKIN_LIGHT, tear=0.6, wobble=0.5, fringe=1.0, shadow=0.25)
 
 
+def newt_tail(c):
+    """A long tail sweeping out of the water on the right and curling up, with a wavy fin on top."""
+    # centre line of the tail from its root behind the body to the curled tip
+    control = [(585, 494), (640, 499), (688, 489), (714, 464), (722, 436), (712, 410), (698, 400)]
+    spine = []
+    for i in range(len(control) - 1):
+        (x0, y0), (x1, y1) = control[i], control[i + 1]
+        for k in range(8):
+            t = k / 8.0
+            spine.append((x0 + (x1 - x0) * t, y0 + (y1 - y0) * t))
+    spine.append(control[-1])
+    # smooth the polyline into a curve
+    for _ in range(3):
+        spine = [spine[0]] + [((a[0] + 2 * b[0] + c_[0]) / 4, (a[1] + 2 * b[1] + c_[1]) / 4) for a, b, c_ in zip(spine, spine[1:], spine[2:])] + [spine[-1]]
+    n = len(spine)
+    def normal(i):
+        (x0, y0), (x1, y1) = spine[max(0, i - 1)], spine[min(n - 1, i + 1)]
+        dx, dy = x1 - x0, y1 - y0
+        length = math.hypot(dx, dy) or 1.0
+        return (dy / length, -dx / length)  # points to the outer (upper) side of the curl
+    widths = [16 * (1 - i / (n - 1)) ** 0.9 + 2.5 for i in range(n)]
+    outer = [(x + normal(i)[0] * w, y + normal(i)[1] * w) for i, ((x, y), w) in enumerate(zip(spine, widths))]
+    inner = [(x - normal(i)[0] * w, y - normal(i)[1] * w) for i, ((x, y), w) in enumerate(zip(spine, widths))]
+    fin = [(x + normal(i)[0] * (w + 8 + 3 * abs(math.sin(i * 0.45))), y + normal(i)[1] * (w + 8 + 3 * abs(math.sin(i * 0.45))))
+           for i, ((x, y), w) in enumerate(zip(spine, widths))]
+    c.paper(c.polygon(fin + list(reversed(spine))), "#a7c59f", tear=1.0, wobble=0.6, fringe=1.2, shadow=0.22)
+    c.paper(c.polygon(outer + list(reversed(inner))), SKIN_DARK, tear=1.0, wobble=0.8, fringe=1.4, shadow=0.32)
+    belly_edge = [(x - normal(i)[0] * w * 0.35, y - normal(i)[1] * w * 0.35) for i, ((x, y), w) in enumerate(zip(spine, widths))]
+    c.paper(c.polygon(belly_edge[: n - 6] + list(reversed(inner[: n - 6]))), APRICOT, tear=0.6, wobble=0.4, fringe=0.6, shadow=0.1)
+    for i in range(4, n - 8, 7):
+        (x, y), w = spine[i], widths[i]
+        c.paper(c.ellipse(x + normal(i)[0] * w * 0.3, y + normal(i)[1] * w * 0.3, 2.5 + w * 0.12), SPOT, tear=0.4, wobble=0.3, fringe=0.5, shadow=0.12)
+
+
+def dragonfly(c, cx, cy, angle):
+    ca, sa = math.cos(angle), math.sin(angle)
+    def rot(x, y):
+        return (cx + x * ca - y * sa, cy + x * sa + y * ca)
+    for side in (-1, 1):
+        for (ax, length, width) in ((-3, 25, 6.0), (4, 22, 5.0)):
+            pts = [rot(ax + width * math.sin(math.pi * i / 20) * (0.6 if i > 10 else 1.0), side * (2 + length * i / 20)) for i in range(21)]
+            pts += [rot(ax - width * 0.8 * math.sin(math.pi * i / 20), side * (2 + length * i / 20)) for i in range(20, -1, -1)]
+            c.paper(c.polygon(pts), "#f6efe0", tear=0.4, wobble=0.3, fringe=0.5, shadow=0.18, opacity=0.8)
+    c.paper(c.line([rot(-10, 0), rot(30, 0)], 3.2), "#3f6f78", tear=0.3, wobble=0.2, fringe=0.5, shadow=0.2)
+    c.paper(c.ellipse(*rot(-11, 0), 4.2), "#3f6f78", tear=0.3, wobble=0.2, fringe=0.5, shadow=0.2)
+
+
 def eye_socket(c, cx, cy):
     # skin bulge, pale rim, then the dark hollow the reel turns in
     c.paper(c.ellipse(cx, cy, 97, 95), SKIN, tear=1.1, wobble=1.6, fringe=1.6, shadow=0.3)
@@ -165,8 +212,9 @@ def tape_path(c):
     head_y = 291.0
     left_roller = (334.0, 296.0)
     right_roller = (437.0, 296.0)
-    c.paper(c.line([(lx + 40, ly + 52), (left_roller[0] - 4, left_roller[1] + 2)], 4.2), TAPE, tear=0.3, wobble=0.3, fringe=0.5, shadow=0.3)
-    c.paper(c.line([(rx - 40, ry + 52), (right_roller[0] + 4, right_roller[1] + 2)], 4.2), TAPE, tear=0.3, wobble=0.3, fringe=0.5, shadow=0.3)
+    for start, end in (((lx + 38, ly + 54), (left_roller[0] - 6, left_roller[1] + 1)), ((rx - 38, ry + 54), (right_roller[0] + 6, right_roller[1] + 1))):
+        c.paper(c.line([start, end], 5.6), TAPE, tear=0.3, wobble=0.3, fringe=0.6, shadow=0.35)
+        c.tone(c.line([(start[0] + 0.8, start[1]), (end[0] + 0.8, end[1])], 1.0), "#8a5a44", 0.6)
     for x, y in (left_roller, right_roller):
         c.paper(c.ellipse(x, y, 9.5), CREAM, tear=0.5, wobble=0.4, fringe=0.8, shadow=0.35)
         c.paper(c.ellipse(x, y, 3.5), SOCKET, tear=0.3, wobble=0.2, fringe=0, shadow=0)
@@ -180,7 +228,7 @@ def tape_head(c, head_y, left_roller, right_roller):
     c.ink(c.line([(CONTROL_AXIS, head_y + 1), (CONTROL_AXIS, head_y + 22)], 2.0), "#3a3330", opacity=0.9)
     for x in (356, 414):
         c.paper(c.ellipse(x, 308, 3.2), METAL_DARK, tear=0.2, wobble=0.2, fringe=0.5, shadow=0.25)
-    c.paper(c.line([(left_roller[0] + 2, left_roller[1] - 8.0), (CONTROL_AXIS, head_y - 4), (right_roller[0] - 2, right_roller[1] - 8.0)], 4.2),
+    c.paper(c.line([(left_roller[0] + 2, left_roller[1] - 8.0), (CONTROL_AXIS, head_y - 4), (right_roller[0] - 2, right_roller[1] - 8.0)], 5.0),
             TAPE, tear=0.3, wobble=0.2, fringe=0.5, shadow=0.35)
 
 
@@ -212,6 +260,8 @@ def background(out_path):
     cattail(c, 36, 262, 500, 10)
     cattail(c, 720, 248, 500, -8)
 
+    newt_tail(c)
+    dragonfly(c, 652, 196, -0.35)
     # the newt: body, arms, head
     c.paper(c.ellipse(HEAD_AXIS - 3, 505, 240, 78), SKIN_DARK, tear=1.2, wobble=2.2, fringe=1.8, shadow=0.3)
     newt_arm(c, False)
@@ -234,17 +284,25 @@ def background(out_path):
         eye_socket(c, cx, cy)
 
     # chin and belly: the light ground of the frequency readouts
-    c.paper(c.ellipse(CONTROL_AXIS, 498, 170, 33), BELLY, tear=1.0, wobble=1.4, fringe=1.6, shadow=0.25)
+    c.paper(c.ellipse(CONTROL_AXIS, 492, 178, 44), BELLY, tear=1.0, wobble=1.6, fringe=1.6, shadow=0.25,
+            shade=vertical_gradient(c, "#f5cf9c", "#eeb277", 455, 530))
+    for (x, y, rx_, ry_) in ((232, 478, 9, 6), (252, 500, 6, 4.5), (520, 476, 8, 6), (540, 498, 7, 5), (222, 500, 4, 3), (553, 486, 4, 3)):
+        c.paper(c.ellipse(x, y, rx_, ry_), "#3b3a33", tear=0.6, wobble=0.6, fringe=0.6, shadow=0.12)
     # the mouth: a dark hollow for the white WIDTH and FILTER labels
     mouth = c.rounded_rect(262, 317, 508, 480, 58)
     c.paper(mouth, MOUTH, tear=1.0, wobble=1.4, fringe=1.8, shadow=0.4,
             shade=vertical_gradient(c, "#3a2e2b", MOUTH_DEEP, 320, 480))
-    c.paper(c.rounded_rect(300, 372, 470, 432, 30), "#3c2a29", tear=0.8, wobble=1.2, fringe=0, shadow=0, opacity=0.9)
+    lip = np.clip(c.rounded_rect(262, 317, 508, 480, 58) - c.rounded_rect(268, 327, 502, 480, 54), 0, 1)
+    c.tone(lip, "#120c0b", 0.55)
+    for tx, lean in ((292, 1), (478, -1)):
+        tooth = [(tx - 6, 323), (tx + 6, 323), (tx + 1.5 * lean, 334)]
+        c.paper(c.polygon(tooth), CREAM, tear=0.5, wobble=0.5, fringe=0.8, shadow=0.35)
     head_y, left_roller, right_roller = tape_path(c)
     tape_head(c, head_y, left_roller, right_roller)
 
     # near water in front of the newt: dark, under the Jump Vol label
-    near = wave_edge(-20, 780, 509, 3.0, 4.0, 1.3) + [(780, 600), (-20, 600)]
+    # its lower edge is torn just above the footer's pink paper, so the seam between the pictures looks cut by hand
+    near = wave_edge(-20, 780, 509, 3.0, 4.0, 1.3) + wave_edge(780, -20, 569.2, 0.5, 7.0, 0.2)
     c.paper(c.polygon(near), WATER, tear=1.3, wobble=2.0, fringe=1.8, shadow=0.35,
             shade=vertical_gradient(c, "#33605f", WATER_DEEP, 510, 570))
     for y, x0, x1 in ((528, 40, 170), (544, 560, 700), (532, 600, 690), (556, 150, 300), (560, 470, 610), (538, 300, 342)):
@@ -262,13 +320,13 @@ def footer_face(face_canvas, offset_x):
     lx, rx = FOOTER_KNOB_CENTRES[0] + offset_x, FOOTER_KNOB_CENTRES[1] + offset_x
     mid = (lx + rx) / 2.0
     y = FOOTER_KNOB_Y
-    c.paper(c.ellipse(mid, 170, 168, 92), SKIN, tear=1.2, wobble=2.2, fringe=1.8, shadow=0.32,
+    c.paper(c.ellipse(mid, 172, 152, 90), SKIN, tear=1.2, wobble=2.2, fringe=1.8, shadow=0.32,
             shade=radial_gradient(c, mid, 120, 190, "#7ea98a", "#5c876f"))
     for ex in (lx, rx):
         c.paper(c.ellipse(ex, y, 63), SKIN, tear=1.1, wobble=1.6, fringe=1.6, shadow=0.3)
         c.paper(c.ellipse(ex, y, 57), INK, tear=0.8, wobble=1.0, fringe=1.2, shadow=0.35)
-        c.paper(c.ellipse(ex, y, 43), CREAM, tear=0.6, wobble=0.8, fringe=1.0, shadow=0.35, shadow_blur=2.5,
-                shade=radial_gradient(c, ex - 6, y - 8, 48, "#f6ecd5", "#e6d5b2"))
+        c.paper(c.ellipse(ex, y, 43), "#c9dcc0", tear=0.6, wobble=0.8, fringe=1.0, shadow=0.35, shadow_blur=2.5,
+                shade=radial_gradient(c, ex - 6, y - 8, 50, "#dbe8cf", "#b4cdb0"))
         ring_hi = np.clip(c.ellipse(ex - 3, y - 3, 54) - c.ellipse(ex + 1, y + 1, 52), 0, 1)
         c.tone(ring_hi, "#7f9a92", 0.7)
     # nostrils, smile, cheeks and a few spots
@@ -284,7 +342,10 @@ def footer_face(face_canvas, offset_x):
 def footer(out_path):
     c = Canvas(760, 190, 1.0, seed=2117)
     c.ground(PINK)
-    c.paper(c.polygon(wave_edge(-10, 770, 168, 2.0, 3.0, 0.7) + [(770, 200), (-10, 200)]), WATER, tear=1.1, wobble=1.6, fringe=1.6, shadow=0.3)
+    c.paper(c.polygon(wave_edge(-10, 770, 170, 2.0, 3.0, 0.7) + [(770, 200), (-10, 200)]), WATER, tear=1.1, wobble=1.6, fringe=1.6, shadow=0.3)
+    for bx, tx, ty, w, col, bend in ((14, 8, 70, 6, REED, 6), (34, 46, 98, 5.5, REED_DARK, -5), (56, 70, 132, 5, REED, 4),
+                                     (746, 752, 66, 6, REED, -6), (726, 714, 96, 5.5, REED_DARK, 5), (704, 690, 130, 5, REED, -4)):
+        reed(c, bx, 196, tx, ty, w, col, bend)
     # the face is painted once on its own transparent sheet and pasted twice, so both are identical
     face = Canvas(380, 190, 1.0, seed=3117, transparent=True)
     footer_face(face, 190.0 - (FOOTER_KNOB_CENTRES[0] + FOOTER_KNOB_CENTRES[1]) / 2.0)
