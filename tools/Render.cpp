@@ -2,6 +2,9 @@
 
 #include "PluginProcessor.h"
 #include "ToolSupport.h"
+#include "presets/PresetList.h"
+#include "presets/PresetRecall.h"
+#include "presets/UserPresetFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +23,7 @@ struct RenderOptions
 {
     juce::File input;
     juce::File output;
+    juce::String presetName;
     juce::StringArray settings;
     std::optional<double> bpm;
     int blockSize = defaultBlockSize;
@@ -67,7 +71,11 @@ bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options)
         }
         const auto value = args[++i];
 
-        if (option == "--set")
+        if (option == "--preset")
+        {
+            options.presetName = value;
+        }
+        else if (option == "--set")
         {
             options.settings.add(value);
         }
@@ -166,6 +174,19 @@ int runRender(const juce::StringArray& args)
     // Parameters are checked before any file is touched, so a typo never
     // leaves a half-done render behind.
     WarblerProcessor processor;
+    if (options.presetName.isNotEmpty())
+    {
+        // The same list and recall as the editor's preset bar; single --set
+        // options then override what the preset wrote.
+        const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
+        const int index = warbler::findPresetIndex(presets, options.presetName);
+        if (index < 0)
+        {
+            printError("unknown preset \"" + options.presetName + "\" (see `newtlark presets`)");
+            return exitUsage;
+        }
+        warbler::applyPreset(processor, presets.getReference(index));
+    }
     for (const auto& setting : options.settings)
         if (const auto error = applyParameterSetting(processor, setting))
         {

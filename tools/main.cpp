@@ -4,6 +4,8 @@
 
 #include "PluginProcessor.h"
 #include "editor/EditorSnapshot.h"
+#include "presets/PresetList.h"
+#include "presets/UserPresetFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -12,8 +14,9 @@
 namespace
 {
 const char* const usage = R"(usage:
-  newtlark render IN.wav OUT.wav [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]
+  newtlark render IN.wav OUT.wav [--preset NAME] [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]
   newtlark params
+  newtlark presets
   newtlark snapshot OUT.png [--set ID=VALUE]...
 )";
 
@@ -33,6 +36,15 @@ int printParameters()
     }
     return newtlark::exitOk;
 }
+// The preset menu's entries: factory presets, then the user's own.
+int printPresets()
+{
+    const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
+    for (const auto& preset : presets)
+        std::cout << warbler::presetEntryText(preset) << "\n";
+    return newtlark::exitOk;
+}
+
 // Writes the editor window as a 760 x 760 PNG, after the given settings.
 int writeSnapshot(const juce::StringArray& args)
 {
@@ -89,6 +101,8 @@ int main(int argc, char** argv)
         return newtlark::runRender(args);
     if (command == "params")
         return printParameters();
+    if (command == "presets")
+        return printPresets();
     if (command == "snapshot")
         return writeSnapshot(args);
 

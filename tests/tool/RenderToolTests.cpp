@@ -156,6 +156,88 @@ TEST_F(RenderTool, BadArgumentsAndFilesFailClearlyWithoutWritingOutput)
         << "no temporary file left behind";
 }
 
+// The tool reads the same user preset file as the editor; point the child
+// process's home (and so ~/.config) at a temporary folder.
+class ToolWithUserPresets : public RenderTool
+{
+protected:
+    void SetUp() override
+    {
+        RenderTool::SetUp();
+        const char* previous = std::getenv("HOME");
+        previousHome = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        const auto file = folder.getChildFile(".config/Oxbend Plugins/Warbler/UserPresets.xml");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(R"(<?xml version="1.0" encoding="UTF-8"?>
+<WARBLER_USER_PRESETS schemaVersion="13">
+  <PRESET name="Dusty Loop" lastSyncDivision="5" squish="1" width="70" jumpVol="100" filterHp="20"
+          filterLp="20000" v0="333" v1="40" v2="100" v3="0" v4="0" v5="0" v6="0" v7="0" v8="0"
+          v9="0" v10="0" v11="0" v12="0" v13="0"/>
+</WARBLER_USER_PRESETS>)"));
+    }
+
+    void TearDown() override
+    {
+        if (previousHome)
+            setenv("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+        RenderTool::TearDown();
+    }
+
+    std::optional<std::string> previousHome;
+};
+
+TEST_F(ToolWithUserPresets, ListsFactoryThenUserPresetsWithTheirMarkers)
+{
+    const auto run = runTool({ "presets" });
+    ASSERT_EQ(run.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines(run.output.trim());
+    ASSERT_EQ(lines.size(), 38);
+    EXPECT_EQ(lines[0], juce::String::fromUTF8("\u25cf 01 HELLO POND"));
+    EXPECT_EQ(lines[37], juce::String::fromUTF8("\u25cb Dusty Loop"));
+}
+
+TEST_F(ToolWithUserPresets, RenderAppliesAPresetBeforeSingleSettings)
+{
+    juce::AudioBuffer<float> noise(2, 24000);
+    juce::Random random(7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample(c, i, random.nextFloat() - 0.5f);
+    const auto in = writeWav("noise.wav", noise, 48000.0, 32);
+    const auto out = folder.getChildFile("out.wav");
+
+    auto renderSamples = [&](const juce::StringArray& extra)
+    {
+        juce::StringArray args { "render", in.getFullPathName(), out.getFullPathName() };
+        args.addArray(extra);
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        juce::AudioBuffer<float> rendered(2, noise.getNumSamples());
+        if (auto reader = readWav(out))
+            reader->read(&rendered, 0, rendered.getNumSamples(), 0, true, true);
+        return rendered;
+    };
+
+    // The user preset is fully wet, so its output differs from the input...
+    const auto wet = renderSamples({ "--preset", "dusty loop" });
+    EXPECT_GT(std::abs(wet.getSample(0, 100) - noise.getSample(0, 100)), 1e-3f);
+
+    // ...and a later --set overrides it: mix 0 passes the input bit for bit.
+    const auto dry = renderSamples({ "--preset", "DUSTY LOOP", "--set", "mix=0" });
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            ASSERT_EQ(dry.getSample(c, i), noise.getSample(c, i)) << c << ":" << i;
+
+    const auto unknown = runTool(
+        { "render", in.getFullPathName(), folder.getChildFile("x.wav").getFullPathName(), "--preset", "99 NOTHING" });
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.output.contains("99 NOTHING"));
+    EXPECT_FALSE(folder.getChildFile("x.wav").exists());
+}
+
 TEST_F(RenderTool, ListsTheNineteenParameters)
 {
     const auto run = runTool({ "params" });

@@ -1,0 +1,389 @@
+// newtlark-lv2host: a minimal LV2 host on lilv that renders a WAV file
+// through an LV2 plug-in, setting its parameters the way a host does, with
+// patch:Set messages on the plug-in's control atom port.
+#include "WavFile.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char* const usage = R"(usage:
+  newtlark-lv2host render PLUGIN_URI IN.wav OUT.wav [--set ID=VALUE]... [--block N]
+  newtlark-lv2host compare A.wav B.wav TOLERANCE
+PLUGIN_URI is looked up on LV2_PATH. ID is a parameter symbol; the parameter's
+URI is PLUGIN_URI:ID.
+)";
+
+constexpr int exitOk = 0;
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+constexpr size_t atomBufferBytes = 65536;
+
+// urid:map for the plug-in and for our own forge.
+class UridMap
+{
+public:
+    UridMap()
+    {
+        feature.handle = this;
+        feature.map = [](LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); };
+    }
+
+    LV2_URID map(const char* uri)
+    {
+        const auto found = ids.find(uri);
+        if (found != ids.end())
+            return found->second;
+        const auto id = static_cast<LV2_URID>(ids.size() + 1);
+        ids.emplace(uri, id);
+        return id;
+    }
+
+    LV2_URID_Map feature {};
+
+private:
+    std::map<std::string, LV2_URID> ids;
+};
+
+// An 8-byte aligned buffer for an atom sequence port.
+struct AtomBuffer
+{
+    std::vector<uint64_t> storage = std::vector<uint64_t>(atomBufferBytes / sizeof(uint64_t));
+
+    LV2_Atom_Sequence* sequence() { return reinterpret_cast<LV2_Atom_Sequence*>(storage.data()); }
+    uint32_t capacity() const { return static_cast<uint32_t>(storage.size() * sizeof(uint64_t)); }
+};
+
+struct Setting
+{
+    std::string symbol;
+    float value = 0.0f;
+};
+
+struct RenderOptions
+{
+    std::string pluginUri, input, output;
+    std::vector<Setting> settings;
+    int blockSize = 512;
+};
+
+bool parseRenderOptions(int argc, char** argv, RenderOptions& options)
+{
+    if (argc < 5)
+        return false;
+    options.pluginUri = argv[2];
+    options.input = argv[3];
+    options.output = argv[4];
+    for (int i = 5; i + 1 < argc; i += 2)
+    {
+        const std::string option = argv[i], value = argv[i + 1];
+        if (option == "--set" && value.find('=') != std::string::npos)
+        {
+            char* end = nullptr;
+            const auto text = value.substr(value.find('=') + 1);
+            const float number = std::strtof(text.c_str(), &end);
+            if (end == text.c_str() || *end != '\0')
+                return false;
+            options.settings.push_back({ value.substr(0, value.find('=')), number });
+        }
+        else if (option == "--block")
+            options.blockSize = std::clamp(std::atoi(value.c_str()), 1, 8192);
+        else
+            return false;
+    }
+    return (argc - 5) % 2 == 0;
+}
+
+class Lv2Render
+{
+public:
+    explicit Lv2Render(const RenderOptions& renderOptions) : options(renderOptions)
+    {
+        atomSequence = urids.map(LV2_ATOM__Sequence);
+        atomChunk = urids.map(LV2_ATOM__Chunk);
+        atomInt = urids.map(LV2_ATOM__Int);
+        atomFloat = urids.map(LV2_ATOM__Float);
+        patchSet = urids.map(LV2_PATCH__Set);
+        patchProperty = urids.map(LV2_PATCH__property);
+        patchValue = urids.map(LV2_PATCH__value);
+        lv2_atom_forge_init(&forge, &urids.feature);
+    }
+
+    ~Lv2Render()
+    {
+        if (instance != nullptr)
+            lilv_instance_free(instance);
+        if (world != nullptr)
+            lilv_world_free(world);
+    }
+
+    int run()
+    {
+        lv2host::Audio audio;
+        std::string error;
+        if (!lv2host::readWav(options.input, audio, error))
+            return fail(error);
+        if (audio.channels.size() > 2)
+            return fail("only mono or stereo files are supported");
+
+        if (!instantiate(audio.sampleRate))
+            return exitFailure;
+
+        // Parameters first reach the plug-in in a one-sample run; the
+        // re-activation that follows prepares the processor with them in place,
+        // as a host restoring a session would, so the render starts settled.
+        lilv_instance_activate(instance);
+        queueSettings();
+        runBlock(1);
+        lilv_instance_deactivate(instance);
+        lilv_instance_activate(instance);
+
+        lv2host::Audio rendered;
+        rendered.sampleRate = audio.sampleRate;
+        rendered.channels.assign(audio.channels.size(), std::vector<float>(audio.frames()));
+        for (size_t start = 0; start < audio.frames(); start += (size_t)options.blockSize)
+        {
+            const auto length = std::min<size_t>((size_t)options.blockSize, audio.frames() - start);
+            for (size_t i = 0; i < length; ++i)
+            {
+                inputs[0][i] = audio.channels[0][start + i];
+                inputs[1][i] = audio.channels[audio.channels.size() > 1 ? 1 : 0][start + i];
+            }
+            runBlock(static_cast<uint32_t>(length));
+            for (size_t ch = 0; ch < rendered.channels.size(); ++ch)
+                std::copy_n(outputs[ch].begin(), length, rendered.channels[ch].begin() + (long)start);
+        }
+        lilv_instance_deactivate(instance);
+
+        if (!lv2host::writeWav(options.output, rendered, error))
+            return fail(error);
+        return exitOk;
+    }
+
+private:
+    static int fail(const std::string& message)
+    {
+        std::cerr << "newtlark-lv2host: " << message << std::endl;
+        return exitFailure;
+    }
+
+    bool instantiate(double sampleRate)
+    {
+        world = lilv_world_new();
+        lilv_world_load_all(world);
+        LilvNode* uri = lilv_new_uri(world, options.pluginUri.c_str());
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        if (plugin == nullptr)
+        {
+            fail("no plug-in " + options.pluginUri + " on LV2_PATH");
+            return false;
+        }
+
+        maxBlock = options.blockSize;
+        rateOption = static_cast<float>(sampleRate);
+        const LV2_Options_Option hostOptions[] = {
+            { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), atomInt, &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), atomInt, &minBlock },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_BUF_SIZE__nominalBlockLength), sizeof(int32_t), atomInt,
+              &maxBlock },
+            { LV2_OPTIONS_INSTANCE, 0, urids.map(LV2_PARAMETERS__sampleRate), sizeof(float), atomFloat, &rateOption },
+            { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        };
+        std::copy(std::begin(hostOptions), std::end(hostOptions), options_);
+
+        mapFeature = { LV2_URID__map, &urids.feature };
+        optionsFeature = { LV2_OPTIONS__options, options_ };
+        boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+        const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
+
+        instance = lilv_plugin_instantiate(plugin, sampleRate, features);
+        if (instance == nullptr)
+        {
+            fail("could not instantiate " + options.pluginUri);
+            return false;
+        }
+        return connectPorts();
+    }
+
+    bool connectPorts()
+    {
+        LilvNode* audioClass = lilv_new_uri(world, LV2_CORE__AudioPort);
+        LilvNode* atomClass = lilv_new_uri(world, LV2_ATOM__AtomPort);
+        LilvNode* controlClass = lilv_new_uri(world, LV2_CORE__ControlPort);
+        LilvNode* inputClass = lilv_new_uri(world, LV2_CORE__InputPort);
+
+        const uint32_t portCount = lilv_plugin_get_num_ports(plugin);
+        std::vector<float> defaults(portCount, 0.0f);
+        lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+        controls.assign(portCount, 0.0f);
+
+        bool ok = true;
+        for (uint32_t index = 0; index < portCount; ++index)
+        {
+            const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+            const bool isInput = lilv_port_is_a(plugin, port, inputClass);
+            if (lilv_port_is_a(plugin, port, audioClass))
+            {
+                auto& channels = isInput ? inputs : outputs;
+                channels.emplace_back((size_t)maxBlock, 0.0f);
+                lilv_instance_connect_port(instance, index, channels.back().data());
+            }
+            else if (lilv_port_is_a(plugin, port, atomClass))
+            {
+                auto& buffer = isInput ? atomIn : atomOut;
+                buffer = std::make_unique<AtomBuffer>();
+                lilv_instance_connect_port(instance, index, buffer->sequence());
+            }
+            else if (lilv_port_is_a(plugin, port, controlClass))
+            {
+                controls[index] = std::isnan(defaults[index]) ? 0.0f : defaults[index];
+                lilv_instance_connect_port(instance, index, &controls[index]);
+            }
+            else
+            {
+                fail("port " + std::to_string(index) + " has a type this host does not know");
+                ok = false;
+            }
+        }
+
+        for (auto* node : { audioClass, atomClass, controlClass, inputClass })
+            lilv_node_free(node);
+
+        if (ok && (inputs.size() != 2 || outputs.size() != 2 || atomIn == nullptr))
+        {
+            fail("expected two audio inputs, two audio outputs and a control atom input");
+            ok = false;
+        }
+        // Control ports the plug-in may leave unconnected still point somewhere.
+        return ok;
+    }
+
+    void queueSettings()
+    {
+        pendingSettings = options.settings;
+    }
+
+    // Fills the control input with this block's patch:Set messages and resets
+    // the output sequence to its full capacity, then runs the plug-in.
+    void runBlock(uint32_t frames)
+    {
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomIn->sequence()), atomIn->capacity());
+        LV2_Atom_Forge_Frame sequenceFrame;
+        lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
+        for (const auto& setting : pendingSettings)
+        {
+            const auto property = urids.map((options.pluginUri + ":" + setting.symbol).c_str());
+            lv2_atom_forge_frame_time(&forge, 0);
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_object(&forge, &objectFrame, 0, patchSet);
+            lv2_atom_forge_key(&forge, patchProperty);
+            lv2_atom_forge_urid(&forge, property);
+            lv2_atom_forge_key(&forge, patchValue);
+            lv2_atom_forge_float(&forge, setting.value);
+            lv2_atom_forge_pop(&forge, &objectFrame);
+        }
+        lv2_atom_forge_pop(&forge, &sequenceFrame);
+        pendingSettings.clear();
+
+        if (atomOut != nullptr)
+        {
+            atomOut->sequence()->atom.type = atomChunk;
+            atomOut->sequence()->atom.size = atomOut->capacity() - (uint32_t)sizeof(LV2_Atom);
+        }
+        lilv_instance_run(instance, frames);
+    }
+
+    RenderOptions options;
+    UridMap urids;
+    LV2_Atom_Forge forge {};
+    LV2_URID atomSequence = 0, atomChunk = 0, atomInt = 0, atomFloat = 0, patchSet = 0, patchProperty = 0,
+             patchValue = 0;
+
+    LilvWorld* world = nullptr;
+    const LilvPlugin* plugin = nullptr;
+    LilvInstance* instance = nullptr;
+
+    int32_t maxBlock = 512, minBlock = 1;
+    float rateOption = 48000.0f;
+    LV2_Options_Option options_[5] {};
+    LV2_Feature mapFeature {}, optionsFeature {}, boundedFeature {};
+
+    std::vector<std::vector<float>> inputs, outputs;
+    std::vector<float> controls;
+    std::unique_ptr<AtomBuffer> atomIn, atomOut;
+    std::vector<Setting> pendingSettings;
+};
+
+int compareFiles(const std::string& first, const std::string& second, double tolerance)
+{
+    lv2host::Audio a, b;
+    std::string error;
+    if (!lv2host::readWav(first, a, error) || !lv2host::readWav(second, b, error))
+    {
+        std::cerr << "newtlark-lv2host: " << error << std::endl;
+        return exitFailure;
+    }
+    if (a.channels.size() != b.channels.size() || a.frames() != b.frames() || a.sampleRate != b.sampleRate)
+    {
+        std::cerr << "newtlark-lv2host: the files differ in layout (" << a.channels.size() << "x" << a.frames()
+                  << " vs " << b.channels.size() << "x" << b.frames() << ")" << std::endl;
+        return exitFailure;
+    }
+    double largest = 0.0, peak = 0.0;
+    size_t where = 0;
+    for (size_t ch = 0; ch < a.channels.size(); ++ch)
+        for (size_t i = 0; i < a.frames(); ++i)
+        {
+            const double difference = std::abs((double)a.channels[ch][i] - (double)b.channels[ch][i]);
+            peak = std::max(peak, std::abs((double)a.channels[ch][i]));
+            if (!(difference <= largest))
+            {
+                largest = difference;
+                where = i;
+            }
+        }
+    std::cout << "largest difference " << largest << " at frame " << where << " (peak level " << peak << ")"
+              << std::endl;
+    return largest <= tolerance && peak > 0.0 ? exitOk : exitFailure;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "render")
+    {
+        RenderOptions options;
+        if (!parseRenderOptions(argc, argv, options))
+        {
+            std::cerr << usage;
+            return exitUsage;
+        }
+        return Lv2Render(options).run();
+    }
+    if (command == "compare" && argc == 5)
+        return compareFiles(argv[2], argv[3], std::atof(argv[4]));
+
+    std::cerr << usage;
+    return exitUsage;
+}
