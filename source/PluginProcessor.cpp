@@ -193,16 +193,177 @@ const juce::String WarblerProcessor::getName() const
     return "Newtlark";
 }
 
-void WarblerProcessor::prepareToPlay(double, int) {}
+namespace
+{
+// Length of each "sync" choice in quarter notes, by choice index; index 0 ("FREE") is unused. The dotted sixteenth
+// sits last because saved states and presets store these indices.
+constexpr double syncDivisionQuarters[] = { 0.0, 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 0.375 };
+
+constexpr double fallbackQuarterMs = 500.0;
+constexpr double minDelayMs = 20.0;
+constexpr double maxDelayMs = 3000.0;
+constexpr float silentOutputDb = -100.0f;
+constexpr double outputRampSeconds = 0.02;
+constexpr float neutralWidthPercent = 50.0f;
+constexpr double minFilterHz = 20.0;
+constexpr double maxFilterHz = 20000.0;
+
+// Parameter percent as 0..1; anything that is not a number counts as 0.
+double unitFromPercent(float percent)
+{
+    if (!std::isfinite(percent))
+        return 0.0;
+    return juce::jlimit(0.0, 1.0, (double)percent / 100.0);
+}
+
+bool isOn(const std::atomic<float>* value)
+{
+    return value->load() > 0.5f;
+}
+
+// Rounded choice index; a value that is not a number selects the first choice.
+int choiceIndex(float value)
+{
+    return std::isfinite(value) ? (int)std::lround(value) : 0;
+}
+
+// OUTPUT level as a gain; at or below -100 dB (and for anything that is not a number) the output is silent.
+float outputLevelGain(float db)
+{
+    if (!std::isfinite(db) || !(db > silentOutputDb))
+        return 0.0f;
+    return std::pow(10.0f, 0.05f * db);
+}
+
+// The editor keeps the glide buttons exclusive; this order settles automation that turns several on.
+int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
+{
+    if (isOn(raw.glideDown3))
+        return 3;
+    if (isOn(raw.glideDown2))
+        return 2;
+    if (isOn(raw.glideUp3))
+        return 6;
+    if (isOn(raw.glideUp2))
+        return 5;
+    if (isOn(raw.glideDown))
+        return 1;
+    if (isOn(raw.glideUp))
+        return 4;
+    return 0;
+}
+} // namespace
+
+void WarblerProcessor::prepareToPlay(double sampleRate, int)
+{
+    update();
+    warbler::prepareTapeEcho(engine, sampleRate);
+
+    // The ramp length follows the host's own rate, not the engine's clamped one.
+    outputGain.setLength(sampleRate, outputRampSeconds);
+    outputGain.snapTo(outputLevelGain(raw.output->load()));
+}
 
 void WarblerProcessor::releaseResources() {}
 
-void WarblerProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const juce::ScopedNoDenormals noDenormals;
+
+    update();
     midi.clear();
+    outputGain.setTarget(outputLevelGain(raw.output->load()));
+
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numChannels <= 0)
+        return;
+
+    float* left = buffer.getWritePointer(0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer(1) : nullptr;
+
+    if (right != nullptr)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float gain = outputGain.next();
+            const auto out = engine.process(left[i], right[i]);
+            left[i] = gain * out.left;
+            right[i] = gain * out.right;
+        }
+        return;
+    }
+
+    // Mono: the same sample feeds both sides of the engine and the left result is kept.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = outputGain.next();
+        const float x = left[i];
+        left[i] = gain * engine.process(x, x).left;
+    }
 }
 
-void WarblerProcessor::update() {}
+void WarblerProcessor::update()
+{
+    const int syncIndex = choiceIndex(raw.sync->load());
+    const bool synced = syncIndex >= 1;
+
+    double timeMs;
+    if (synced)
+    {
+        const int division = std::min(syncIndex, maxSyncDivision);
+        lastSyncDivision.store(division);
+
+        if (auto* host = getPlayHead())
+            if (const auto position = host->getPosition())
+                if (const auto bpm = position->getBpm())
+                    if (std::isfinite(*bpm) && *bpm > 1.0)
+                        lastBpm = *bpm;
+
+        const double quarterMs = std::isfinite(lastBpm) && lastBpm > 1.0 ? 60000.0 / lastBpm : fallbackQuarterMs;
+        timeMs = quarterMs * syncDivisionQuarters[division];
+    }
+    else
+    {
+        timeMs = raw.time->load();
+    }
+    engine.delayTarget = std::isfinite(timeMs) ? juce::jlimit(minDelayMs, maxDelayMs, timeMs) / 1000.0 : 0.02;
+
+    const float jumpVol = raw.jumpVol->load();
+    engine.glideDepth = std::isfinite(jumpVol) ? juce::jlimit(0.0, 1.0, (double)jumpVol / 100.0) : 1.0;
+
+    engine.squishMode = juce::jlimit(0, 3, choiceIndex(raw.squish->load()));
+
+    // Width and ping-pong only mean something with two output channels.
+    const bool stereoOut = getTotalNumOutputChannels() == 2;
+    const float width = stereoOut ? raw.width->load() : neutralWidthPercent;
+    engine.widthTarget = std::isfinite(width) ? juce::jlimit(0.0, 1.0, (double)width / 100.0) : 0.5;
+
+    const float hpValue = raw.filterHp->load();
+    const float lpValue = raw.filterLp->load();
+    double hp = std::isfinite(hpValue) && hpValue >= minFilterHz ? std::min((double)hpValue, maxFilterHz) : minFilterHz;
+    double lp = std::isfinite(lpValue) ? juce::jlimit(minFilterHz, maxFilterHz, (double)lpValue) : maxFilterHz;
+    // Crossed thumbs meet at their geometric middle.
+    if (hp > lp)
+        hp = lp = std::sqrt(hp * lp);
+    engine.hpFrequency = hp;
+    engine.lpFrequency = lp;
+    engine.hpLogFrequency = std::log(hp);
+    engine.lpLogFrequency = std::log(lp);
+
+    // Leaving sync while idle: the free glide starts from the synced time.
+    if (!synced && engine.synced && engine.fadePosition >= 1.0)
+        engine.delayCurrent = engine.fadeTo;
+    engine.synced = synced;
+
+    engine.echoTarget = unitFromPercent(raw.echo->load());
+    engine.mixTarget = unitFromPercent(raw.mix->load());
+    engine.memoryTarget = unitFromPercent(raw.memory->load());
+    engine.burnTarget = unitFromPercent(raw.burn->load());
+
+    engine.pingPongTarget = stereoOut && raw.pingPong->load() > 0.5f ? 1.0 : 0.0;
+    engine.glideMode = glideModeFromToggles(raw);
+}
 
 double WarblerProcessor::getTailLengthSeconds() const
 {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "dsp/LinearRamp.h"
+#include "dsp/TapeEcho.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -80,12 +83,18 @@ public:
 
     juce::AudioProcessorValueTreeState parameters;
 
+    // The echo engine; only the audio thread touches it after preparation.
+    warbler::TapeEcho engine;
+
     double lastBpm = 120.0;
     // Last tempo-synced division (1 = "1/32" .. 8 = "1/16 D"), kept while sync
     // is "FREE" so switching sync back on can return to it.
     std::atomic<std::int32_t> lastSyncDivision { defaultSyncDivision };
 
     RawParameterValues raw;
+
+    // Ramped OUTPUT level applied after the engine (20 ms per change).
+    warbler::LinearRamp outputGain;
 
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;

@@ -1,0 +1,397 @@
+#include "dsp/TapeEcho.h"
+
+#include "dsp/DspMath.h"
+
+#include <cmath>
+
+namespace warbler
+{
+namespace
+{
+constexpr double crossfadeSeconds = 0.04;
+constexpr double delayChangeThreshold = 1e-9;
+constexpr double mixSnap = 1e-9;
+constexpr double controlSnap = 1e-12;
+constexpr double amountSnap = 1e-9;
+constexpr double widthSnap = 1e-9;
+constexpr unsigned refreshInterval = 32;
+constexpr double minReadDelay = 3.0;
+
+constexpr double wowHz = 0.47;
+constexpr double flutterHz = 7.3;
+constexpr double fastFlutterHz = 17.1;
+constexpr double driftHoldSeconds = 0.73;
+
+// Squared loop gain above which the feedback limiter starts to act (0.999^2).
+constexpr double unityLoopGainSquared = 0.998001;
+constexpr double memoryGhostLevel = 0.62;
+constexpr double ghostDrive = 0.6;
+
+constexpr double softClipThreshold = 0.85;
+constexpr double softClipRange = 0.1;
+constexpr double softClipEchoStart = 0.95;
+constexpr double softClipEchoSpan = 0.05;
+
+// Where and how the lines are read this sample.
+struct ReadPosition
+{
+    bool crossfade;
+    double modulation; // m: relative delay modulation
+    double freeDelay;  // D: modulated delay in samples (free case)
+    double fadeWeight; // smoothstep of the crossfade position
+    bool fadeRunning;  // a second tap at fadeFrom is needed
+};
+
+double tapAt(const std::vector<double>& line, unsigned writeIndex, double delay)
+{
+    const auto size = line.size();
+    double position = (double)writeIndex - delay;
+    if (position < 0.0)
+        position += (double)size;
+
+    const auto whole = (size_t)position;
+    const double t = position - (double)whole;
+    const size_t i = whole % size;
+    const size_t before = i == 0 ? size - 1 : i - 1;
+    const size_t after = i + 1 < size ? i + 1 : i + 1 - size;
+    const size_t afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+
+    const double xm1 = line[before];
+    const double x0 = line[i];
+    const double x1 = line[after];
+    const double x2 = line[afterNext];
+    return x0 +
+           0.5 * t * ((x1 - xm1) + t * ((2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2) + t * (3.0 * (x0 - x1) + x2 - xm1)));
+}
+
+double readTap(const TapeEcho& echo, const std::vector<double>& line, unsigned writeIndex, const ReadPosition& read,
+               double extra)
+{
+    const double maxDelay = (double)line.size() - minReadDelay;
+    const double fs = echo.sampleRate;
+
+    if (!read.crossfade)
+        return tapAt(line, writeIndex, dsp::clamp(read.freeDelay + extra, minReadDelay, maxDelay));
+
+    const double delayA = dsp::clamp(echo.fadeTo * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
+    const double tapA = tapAt(line, writeIndex, delayA);
+    if (!read.fadeRunning)
+        return tapA;
+
+    const double delayB = dsp::clamp(echo.fadeFrom * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
+    const double tapB = tapAt(line, writeIndex, delayB);
+    return tapA * read.fadeWeight + tapB * (1.0 - read.fadeWeight);
+}
+
+// Free mode glides the delay toward its target (a tape-speed bend); sync mode crossfades old and new time instead.
+void updateDelayTime(TapeEcho& echo)
+{
+    double base;
+    if (!echo.synced && echo.fadePosition >= 1.0)
+    {
+        echo.fadeFrom = echo.delayCurrent;
+        echo.fadeTo = echo.delayCurrent;
+        base = echo.delayCurrent;
+    }
+    else
+    {
+        if (echo.fadePosition >= 1.0 && std::abs(echo.delayTarget - echo.fadeTo) > delayChangeThreshold)
+        {
+            echo.fadeFrom = echo.fadeTo;
+            echo.fadeTo = echo.delayTarget;
+            echo.fadePosition = 0.0;
+        }
+        const double old = echo.fadePosition;
+        echo.fadePosition = std::min(1.0, old + 1.0 / (crossfadeSeconds * echo.sampleRate));
+        base = (old < 1.0 && !echo.synced && echo.fadePosition >= 1.0) ? echo.fadeTo : echo.delayCurrent;
+    }
+    echo.delayCurrent = base + (echo.delayTarget - base) * echo.coefficient40ms;
+}
+
+void smoothToward(double& current, double target, double coefficient, double snap)
+{
+    current += (target - current) * coefficient;
+    if (std::abs(target - current) < snap)
+        current = target;
+}
+
+void smoothControls(TapeEcho& echo)
+{
+    const double c = echo.coefficient40ms;
+    smoothToward(echo.echoCurrent, echo.echoTarget, c, controlSnap);
+    smoothToward(echo.mixCurrent, echo.mixTarget, c, mixSnap);
+    smoothToward(echo.memoryCurrent, echo.memoryTarget, c, controlSnap);
+    echo.pingPongCurrent += (echo.pingPongTarget - echo.pingPongCurrent) * c;
+    smoothToward(echo.burnCurrent, echo.burnTarget, c, controlSnap);
+}
+
+void smoothAmount(double& amount, bool engaged, double coefficient)
+{
+    amount += ((engaged ? 1.0 : 0.0) - amount) * coefficient;
+    if (amount < amountSnap)
+        amount = 0.0;
+}
+
+// A thumb at its end stop fades that filter out completely.
+void updateFilters(TapeEcho& echo)
+{
+    const double c = echo.filterCoefficient;
+    echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
+    echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
+    smoothAmount(echo.hpAmount, echo.hpFrequency > 20.0, c);
+    smoothAmount(echo.lpAmount, echo.lpFrequency < 20000.0, c);
+
+    if (echo.filterCounter++ % refreshInterval == 0)
+    {
+        echo.hpGain = filterStageGain(std::exp(echo.hpLogCurrent), echo.filterSampleRate);
+        echo.lpGain = filterStageGain(std::exp(echo.lpLogCurrent), echo.filterSampleRate);
+    }
+}
+
+void advancePhase(double& phase, double hz, double fs)
+{
+    phase += dsp::twoPi * hz / fs;
+    if (phase >= dsp::twoPi)
+        phase -= dsp::twoPi;
+}
+
+std::uint32_t xorshift(std::uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// Wow, flutter and a slow random drift, as a relative change of the delay time.
+double nextModulation(TapeEcho& echo)
+{
+    const double fs = echo.sampleRate;
+    advancePhase(echo.wowPhase, wowHz, fs);
+    advancePhase(echo.flutterPhase, flutterHz, fs);
+    advancePhase(echo.fastFlutterPhase, fastFlutterHz, fs);
+
+    if (echo.driftCountdown-- <= 0)
+    {
+        echo.noiseState = xorshift(echo.noiseState);
+        echo.driftTarget = 2.0 * (double)echo.noiseState / 4294967295.0 - 1.0;
+        echo.driftCountdown = (int)(driftHoldSeconds * fs);
+    }
+    echo.driftCurrent += (echo.driftTarget - echo.driftCurrent) * echo.coefficient350ms;
+
+    return (0.00065 * std::sin(echo.wowPhase) + 0.00018 * std::sin(2.0 * echo.wowPhase) +
+            0.000035 * std::sin(echo.flutterPhase) + 0.000012 * std::sin(echo.fastFlutterPhase) +
+            0.00032 * echo.driftCurrent) *
+           echo.wowDepth;
+}
+
+double runStage(TapeEcho::FilterStage& stage, double gain, double x)
+{
+    const double v = (x - stage.state) * gain;
+    const double low = stage.state + v;
+    stage.state = low + v;
+    return low;
+}
+
+double highPass(TapeEcho::PathState& path, const TapeEcho& echo, double x)
+{
+    const double h1 = x - runStage(path.highPass[0], echo.hpGain, x);
+    const double h2 = h1 - runStage(path.highPass[1], echo.hpGain, h1);
+    if (dsp::exactlyEqual(echo.hpAmount, 0.0))
+        return x;
+    return x + (h2 - x) * echo.hpAmount;
+}
+
+double lowPass(TapeEcho::PathState& path, const TapeEcho& echo, double x)
+{
+    const double low1 = runStage(path.lowPass[0], echo.lpGain, x);
+    const double low2 = runStage(path.lowPass[1], echo.lpGain, low1);
+    if (dsp::exactlyEqual(echo.lpAmount, 0.0))
+        return x;
+    return x + (low2 - x) * echo.lpAmount;
+}
+
+// Tone low-pass followed by a 30 Hz high-pass.
+double tone(TapeEcho::PathState& path, const TapeEcho& echo, double x)
+{
+    path.tone1 += (x - path.tone1) * echo.toneCoefficient;
+    path.tone2 += (path.tone1 - path.tone2) * echo.coefficient30Hz;
+    return path.tone1 - path.tone2;
+}
+
+double headBump(TapeEcho::HeadBumpState& s, const TapeEcho& echo, double x)
+{
+    const double out =
+        echo.bumpB0 * x + echo.bumpB1 * s.x1 + echo.bumpB2 * s.x2 - echo.bumpA1 * s.y1 - echo.bumpA2 * s.y2;
+    s.x2 = s.x1;
+    s.x1 = x;
+    s.y2 = s.y1;
+    s.y1 = out;
+    return out;
+}
+
+// Shared per-sample values of the write stage.
+struct WriteContext
+{
+    double gain;    // loop gain g
+    double excess;  // k, excess of g^2 over unity
+    double feed[2]; // dry input entering each line
+    double feedbackTap[2];
+    double memoryGain;
+    double pingPong;
+};
+
+void writeChannel(TapeEcho& echo, const WriteContext& w, int ch)
+{
+    const int other = 1 - ch;
+    TapeEcho::ChannelState& channel = echo.channels[(size_t)ch];
+
+    // The MEMORY ghost is the oldest sample of the main line, band-passed to about 30..2200 Hz.
+    const double ghost = echo.mainLines[(size_t)ch][echo.mainWriteIndex];
+    channel.memoryBand1 += (ghost - channel.memoryBand1) * echo.coefficient2200Hz;
+    channel.memoryBand2 += (channel.memoryBand1 - channel.memoryBand2) * echo.coefficient30Hz;
+    const double band = channel.memoryBand1 - channel.memoryBand2;
+
+    // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
+    const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
+    const double y = w.gain * f / std::sqrt(1.0 + 16.0 * w.excess * (f * f)) + w.feed[ch];
+
+    TapeEcho::PathState& fb = channel.feedbackPath;
+    double a = echo.tapeBurn(y, fb.burn, echo.burnCurrent);
+    a = tone(fb, echo, a);
+    a = highPass(fb, echo, a);
+    a = lowPass(fb, echo, a);
+    echo.feedbackLines[(size_t)ch][echo.feedbackWriteIndex] = a;
+
+    TapeEcho::PathState& out = channel.outputPath;
+    const double q = std::tanh(ghostDrive * band) / ghostDrive * w.memoryGain + y;
+    double b = echo.tapeBurn(q, out.burn, echo.burnCurrent);
+    b = tone(out, echo, b);
+    b = headBump(channel.headBump, echo, b);
+    b = highPass(out, echo, b);
+    b = lowPass(out, echo, b);
+    echo.mainLines[(size_t)ch][echo.mainWriteIndex] = b;
+}
+
+void advanceWriteIndex(unsigned& index, size_t length)
+{
+    ++index;
+    if (index >= length)
+        index = 0;
+}
+
+void applyWidth(TapeEcho& echo, double& wetL, double& wetR)
+{
+    smoothToward(echo.widthCurrent, echo.widthTarget, echo.widthCoefficient, widthSnap);
+    const double width = echo.widthCurrent;
+    if (dsp::exactlyEqual(width, 0.5))
+        return;
+
+    const double mid = (wetL + wetR) / 2.0;
+    double side = (wetL - wetR) / 2.0;
+    if (width < 0.5)
+    {
+        side = side * 2.0 * width;
+    }
+    else
+    {
+        const double amount = 2.0 * width - 1.0;
+        const double enhanced = echo.widthEnhancer.enhance((float)wetL, (float)wetR, amount);
+        side = side + (enhanced - side) * amount;
+    }
+    wetL = mid + side;
+    wetR = mid - side;
+}
+
+// At REPEATS above 95 % the self-oscillating loop is softly held below full scale.
+double softClip(double wet, double echoAmount)
+{
+    if (std::abs(wet) > softClipThreshold && echoAmount > softClipEchoStart)
+    {
+        const double held = std::copysign(
+            softClipThreshold + softClipRange * std::tanh((std::abs(wet) - softClipThreshold) / softClipRange), wet);
+        const double fraction = dsp::clamp((echoAmount - softClipEchoStart) / softClipEchoSpan, 0.0, 1.0);
+        return wet + (held - wet) * fraction;
+    }
+    return wet;
+}
+} // namespace
+
+double feedbackGain(double echo)
+{
+    if (echo <= 0.8)
+        return 0.975 * echo;
+    if (echo <= 0.95)
+        return 0.78 + 1.2 * (echo - 0.8);
+    return 0.96 + 3.2 * (echo - 0.95);
+}
+
+TapeEcho::StereoSample TapeEcho::process(float inLeft, float inRight)
+{
+    const float safeLeft = std::isfinite(inLeft) ? inLeft : 0.0f;
+    const float safeRight = std::isfinite(inRight) ? inRight : 0.0f;
+    if (mainLines[0].empty())
+        return { safeLeft, safeRight };
+
+    const double inL = safeLeft;
+    const double inR = safeRight;
+
+    updateDelayTime(*this);
+    smoothControls(*this);
+
+    if (toneCounter++ % refreshInterval == 0)
+        refreshTone(*this, delayCurrent);
+
+    updateFilters(*this);
+
+    const double m = nextModulation(*this);
+    const double mainLength = (double)mainLines[0].size();
+    ReadPosition read;
+    read.modulation = m;
+    read.freeDelay = dsp::clamp((1.0 + m) * sampleRate * delayCurrent, minReadDelay, mainLength - minReadDelay);
+    read.crossfade = synced || fadePosition < 1.0;
+    read.fadeRunning = fadePosition < 1.0;
+    read.fadeWeight = dsp::smoothstep(fadePosition);
+
+    // Un-glided main taps gate the glide; the glided ones are what is heard.
+    const double plainL = readTap(*this, mainLines[0], mainWriteIndex, read, 0.0);
+    const double plainR = readTap(*this, mainLines[1], mainWriteIndex, read, 0.0);
+    const double glidePeriod = synced ? fadeTo : delayCurrent;
+    const double glideOffset =
+        glide.nextOffset(std::max(std::abs(plainL), std::abs(plainR)), glidePeriod, glideMode, glideDepth);
+    double wetL = readTap(*this, mainLines[0], mainWriteIndex, read, glideOffset);
+    double wetR = readTap(*this, mainLines[1], mainWriteIndex, read, glideOffset);
+
+    WriteContext w;
+    w.feedbackTap[0] = readTap(*this, feedbackLines[0], feedbackWriteIndex, read, 0.0);
+    w.feedbackTap[1] = readTap(*this, feedbackLines[1], feedbackWriteIndex, read, 0.0);
+    w.gain = feedbackGain(echoCurrent);
+    w.excess = std::max(w.gain * w.gain - unityLoopGainSquared, 0.0);
+    w.pingPong = pingPongCurrent;
+    w.feed[0] = inL + (inR - inL) * 0.5 * w.pingPong;
+    w.feed[1] = (1.0 - w.pingPong) * inR;
+    w.memoryGain = memoryGhostLevel * (memoryCurrent * memoryCurrent);
+
+    writeChannel(*this, w, 0);
+    writeChannel(*this, w, 1);
+    advanceWriteIndex(mainWriteIndex, mainLines[0].size());
+    advanceWriteIndex(feedbackWriteIndex, feedbackLines[0].size());
+
+    const double squishGain = squish.gain(std::max(std::abs(wetL), std::abs(wetR)), squishMode);
+    if (!dsp::exactlyEqual(squishGain, 1.0))
+    {
+        wetL *= squishGain;
+        wetR *= squishGain;
+    }
+
+    applyWidth(*this, wetL, wetR);
+
+    if (dsp::exactlyEqual(mixCurrent, 0.0))
+        return { safeLeft, safeRight };
+
+    wetL = softClip(wetL, echoCurrent);
+    wetR = softClip(wetR, echoCurrent);
+    return { (float)((1.0 - mixCurrent) * inL + mixCurrent * wetL),
+             (float)((1.0 - mixCurrent) * inR + mixCurrent * wetR) };
+}
+} // namespace warbler

@@ -1,0 +1,113 @@
+#include "dsp/DspMath.h"
+#include "dsp/TapeEcho.h"
+
+#include <cmath>
+
+namespace warbler
+{
+namespace
+{
+constexpr double minSampleRate = 8000.0;
+constexpr double maxSampleRate = 384000.0;
+constexpr double mainLineSeconds = 6.0;
+constexpr double feedbackLineSeconds = 3.02;
+constexpr unsigned feedbackLineGuard = 4;
+constexpr std::uint32_t noiseSeed = 1413566533u;
+
+void resetLines(TapeEcho& echo)
+{
+    const double fs = echo.sampleRate;
+    const auto mainLength = (size_t)std::ceil(fs * mainLineSeconds);
+    const auto feedbackLength = (size_t)std::ceil(fs * feedbackLineSeconds) + feedbackLineGuard;
+
+    for (auto& line : echo.mainLines)
+        line.assign(mainLength, 0.0);
+    for (auto& line : echo.feedbackLines)
+        line.assign(feedbackLength, 0.0);
+}
+
+void resetRunningState(TapeEcho& echo)
+{
+    echo.driftCountdown = 0;
+    echo.mainWriteIndex = 0;
+    echo.feedbackWriteIndex = 0;
+    echo.toneCounter = 0;
+    for (auto& channel : echo.channels)
+        channel = TapeEcho::ChannelState {};
+    echo.wowPhase = 0.0;
+    echo.flutterPhase = 0.0;
+    echo.fastFlutterPhase = 0.0;
+    echo.driftTarget = 0.0;
+    echo.driftCurrent = 0.0;
+    echo.noiseState = noiseSeed;
+}
+
+void snapControls(TapeEcho& echo)
+{
+    echo.delayCurrent = echo.delayTarget;
+    echo.fadeFrom = echo.delayTarget;
+    echo.fadeTo = echo.delayTarget;
+    echo.fadePosition = 1.0;
+
+    echo.echoCurrent = echo.echoTarget;
+    echo.mixCurrent = echo.mixTarget;
+    echo.memoryCurrent = echo.memoryTarget;
+    echo.pingPongCurrent = echo.pingPongTarget;
+    echo.burnCurrent = echo.burnTarget;
+}
+
+void computeCoefficients(TapeEcho& echo)
+{
+    const double fs = echo.sampleRate;
+    echo.coefficient40ms = dsp::timeCoefficient(0.04, fs);
+    echo.coefficient350ms = dsp::timeCoefficient(0.35, fs);
+    echo.coefficient30Hz = dsp::frequencyCoefficient(30.0, fs);
+    echo.coefficient2200Hz = dsp::frequencyCoefficient(2200.0, fs);
+
+    // The burn low-pass runs on the six-times oversampled signal.
+    echo.burnLowpassCoefficient = dsp::frequencyCoefficient(1800.0, 6.0 * fs);
+    echo.burnAttackCoefficient = dsp::timeCoefficient(0.004, fs);
+    echo.burnReleaseCoefficient = dsp::timeCoefficient(0.08, fs);
+    echo.burnBrightCoefficient = dsp::frequencyCoefficient(17000.0, fs);
+    echo.burnDarkCoefficient = dsp::frequencyCoefficient(3000.0, fs);
+}
+
+void prepareFilter(TapeEcho& echo)
+{
+    echo.filterSampleRate = echo.sampleRate;
+    echo.filterCoefficient = dsp::timeCoefficient(0.025, echo.sampleRate);
+    echo.filterCounter = 0;
+    echo.hpLogCurrent = std::log(echo.hpFrequency);
+    echo.lpLogCurrent = std::log(echo.lpFrequency);
+    echo.hpAmount = echo.hpFrequency > 20.0 ? 1.0 : 0.0;
+    echo.lpAmount = echo.lpFrequency < 20000.0 ? 1.0 : 0.0;
+    echo.hpGain = filterStageGain(std::exp(echo.hpLogCurrent), echo.filterSampleRate);
+    echo.lpGain = filterStageGain(std::exp(echo.lpLogCurrent), echo.filterSampleRate);
+}
+} // namespace
+
+double engineSampleRate(double hostSampleRate)
+{
+    if (!std::isfinite(hostSampleRate))
+        return minSampleRate;
+    return dsp::clamp(hostSampleRate, minSampleRate, maxSampleRate);
+}
+
+void prepareTapeEcho(TapeEcho& echo, double hostSampleRate)
+{
+    echo.sampleRate = engineSampleRate(hostSampleRate);
+    resetLines(echo);
+    resetRunningState(echo);
+    snapControls(echo);
+    computeCoefficients(echo);
+    refreshTone(echo, echo.delayTarget);
+    prepareFilter(echo);
+
+    echo.widthCurrent = echo.widthTarget;
+    echo.widthCoefficient = dsp::timeCoefficient(0.03, echo.sampleRate);
+    echo.widthEnhancer.prepare(echo.sampleRate, echo.widthCurrent);
+
+    echo.squish.prepare(echo.sampleRate, echo.squishMode);
+    echo.glide.prepare(echo.sampleRate);
+}
+} // namespace warbler

@@ -1,0 +1,251 @@
+#include "dsp/WidthEnhancer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace warbler
+{
+namespace
+{
+constexpr float twoPiF = 6.28318530717958647692f;
+
+float clamp01(float u)
+{
+    return std::min(std::max(u, 0.0f), 1.0f);
+}
+
+float smoothstepF(float u)
+{
+    return u * u * (3.0f - 2.0f * u);
+}
+
+float pole(float frequency, float fs)
+{
+    return std::exp(-twoPiF * frequency / fs);
+}
+
+float memory(float tau, float fs)
+{
+    return std::exp(-1.0f / std::max(1.0f, tau * fs));
+}
+
+void lowPass(float& state, float poleValue, float x)
+{
+    state = poleValue * state + (1.0f - poleValue) * x;
+}
+
+void follow(float& envelope, float x, float attack, float release)
+{
+    const float k = x > envelope ? attack : release;
+    envelope = k * envelope + (1.0f - k) * x;
+}
+
+float allpass(float& state, float g, float x)
+{
+    const float y = state - g * x;
+    state = x + g * y;
+    return y;
+}
+
+float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float position)
+{
+    constexpr float size = (float)WidthEnhancer::ringSize;
+    while (position < 0.0f)
+        position += size;
+    const auto whole = (unsigned)position;
+    const float fraction = position - (float)whole;
+    const unsigned i = whole % WidthEnhancer::ringSize;
+    const unsigned next = i == WidthEnhancer::ringSize - 1 ? 0u : i + 1u;
+    return ring[i] + (ring[next] - ring[i]) * fraction;
+}
+
+// Safety target from the output correlation: full effect while the output stays correlated, backing off as it
+// turns anti-phase.
+float safetyTarget(float g)
+{
+    if (g >= 0.05f)
+        return 1.0f;
+    if (g >= -0.25f)
+        return 0.75f + 0.25f * clamp01((g + 0.25f) / 0.3f);
+    return 0.4f + 0.35f * clamp01((g + 1.0f) / 0.75f);
+}
+} // namespace
+
+void WidthEnhancer::prepare(double engineSampleRate, double width)
+{
+    const float fs = (float)std::max(1.0, engineSampleRate);
+    sampleRate = fs;
+
+    amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
+    pole120 = pole(120.0f, fs);
+    pole350 = pole(350.0f, fs);
+    pole2000 = pole(2000.0f, fs);
+    pole8000 = pole(8000.0f, fs);
+    levelAttack = memory(0.045f, fs);
+    levelRelease = memory(0.42f, fs);
+    dcPole = pole(8.0f, fs);
+    powerAttack = memory(0.07f, fs);
+    powerRelease = memory(0.85f, fs);
+    fastAttack = memory(0.0015f, fs);
+    fastRelease = memory(0.065f, fs);
+    slowAttack = memory(0.032f, fs);
+    slowRelease = memory(0.31f, fs);
+    pole180 = pole(180.0f, fs);
+    pole750 = pole(750.0f, fs);
+    pole3200 = pole(3200.0f, fs);
+    pole9000 = pole(9000.0f, fs);
+    synthAttack = memory(0.018f, fs);
+    synthRelease = memory(0.42f, fs);
+    correlationMemory = std::exp(-1.0f / (0.24f * fs));
+    safetyRise = std::exp(-1.0f / (0.9f * fs));
+    safetyFall = std::exp(-1.0f / (0.08f * fs));
+
+    amount = (float)std::min(std::max(2.0 * width - 1.0, 0.0), 1.0);
+    side120 = side350 = side2000 = side8000 = 0.0f;
+    levelEnvelope = 0.0f;
+    dcPreviousInput = dcPreviousOutput = 0.0f;
+    microDelayPhase = 0.0f;
+    ring1.fill(0.0f);
+    ring2.fill(0.0f);
+    ringWrite1 = ringWrite2 = 0;
+    midPower = sidePower = 0.0f;
+    fastMid = slowMid = 0.0f;
+    midHighPass1 = midHighPass2 = 0.0f;
+    mid750 = mid3200 = mid9000 = 0.0f;
+    allpassPhase = 0.0f;
+    allpassStates.fill(0.0f);
+    midHighPower = synthPower = 0.0f;
+    outputPowerL = 1e-9f;
+    outputPowerR = 1e-9f;
+    crossPower = 0.0f;
+    correlation = 1.0f;
+    safety = 1.0f;
+}
+
+double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
+{
+    const float fs = sampleRate;
+
+    // Amount and its perceptual curve (P(1) = 1).
+    amount += amountCoefficient * (std::min(1.0f, (float)amountTarget) - amount);
+    const float d = clamp01(amount);
+    const float d3 = d * d * d;
+    const float p = 0.55f * d3 + 0.33f * d * d + 0.12f * d;
+
+    const float mid = (wetL + wetR) / 2.0f;
+    const float side = (wetL - wetR) / 2.0f;
+
+    // Side bands split at 120, 350, 2000 and 8000 Hz.
+    lowPass(side120, pole120, side);
+    lowPass(side350, pole350, side);
+    lowPass(side2000, pole2000, side);
+    lowPass(side8000, pole8000, side);
+    const float b1 = side120;
+    const float b2 = side350 - side120;
+    const float b3 = side2000 - side350;
+    const float b4 = side8000 - side2000;
+    const float b5 = side - side8000;
+
+    // Loud material gets a little less boost.
+    follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
+    const float levelDb = 20.0f * std::log10(levelEnvelope + 1e-7f);
+    const float f = 1.04f - 0.1f * smoothstepF(clamp01((levelDb + 34.0f) / 27.0f));
+
+    // Fast back-off, slow recovery, driven by the previous sample's output correlation.
+    const float h = safetyTarget(correlation);
+    const float ks = safety <= h ? safetyRise : safetyFall;
+    safety = ks * safety + (1.0f - ks) * h;
+
+    const float boost = 0.55f * p * f * safety;
+
+    // Band-weighted side; below 120 Hz it is never boosted.
+    const float s1 = b1 + (1.0f + 0.18f * boost) * b2 + (1.0f + 0.75f * boost) * b3 + (1.0f + 1.45f * boost) * b4 +
+                     (1.0f + 0.8f * boost) * b5;
+
+    // Side harmonics: the non-linear part of a biased tanh, with its unit slope at zero removed, then DC blocked.
+    const float biasTanh = std::tanh(0.075f);
+    const float t = std::tanh(1.12f * s1 + 0.075f);
+    const float r = (t - biasTanh) / ((1.0f - biasTanh * biasTanh) * 1.12f) - s1;
+    const float harmonics = r - dcPreviousInput + dcPole * dcPreviousOutput;
+    dcPreviousInput = r;
+    dcPreviousOutput = harmonics;
+
+    // Micro-delay of the side highs: two taps of 20..54 microseconds moving in opposite directions.
+    microDelayPhase += 0.035f / fs;
+    if (microDelayPhase >= 1.0f)
+        microDelayPhase -= 1.0f;
+    const float lfo = std::sin(twoPiF * microDelayPhase);
+    const float high = b4 + b5;
+    ring1[ringWrite1] = high;
+    ring2[ringWrite2] = high;
+    const float h1 = readRing(ring1, (float)ringWrite1 - (0.000013f * (lfo + 1.0f) + 0.00002f) * fs);
+    const float h2 = readRing(ring2, (float)ringWrite2 - (0.000054f - 0.000013f * (lfo + 1.0f)) * fs);
+    ringWrite1 = (ringWrite1 + 1u) % ringSize;
+    ringWrite2 = (ringWrite2 + 1u) % ringSize;
+
+    // Detectors: how wide the material already is, and whether an attack is under way.
+    follow(midPower, mid * mid, powerAttack, powerRelease);
+    follow(sidePower, side * side, powerAttack, powerRelease);
+    const float ratio = std::sqrt(sidePower + 1e-12f) / (std::sqrt(midPower + 1e-12f) + 0.000001f) - 0.06f;
+    follow(fastMid, std::abs(mid), fastAttack, fastRelease);
+    follow(slowMid, std::abs(mid), slowAttack, slowRelease);
+    const float transient = fastMid - 1.08f * slowMid;
+
+    // Mid above 180 Hz in three bands, the source of the synthetic side.
+    lowPass(midHighPass1, pole180, mid);
+    lowPass(midHighPass2, pole180, mid - midHighPass1);
+    const float midHigh = mid - midHighPass1 - midHighPass2;
+    lowPass(mid750, pole750, midHigh);
+    lowPass(mid3200, pole3200, midHigh);
+    lowPass(mid9000, pole9000, midHigh);
+    const float i1 = mid750;
+    const float i2 = mid3200 - mid750;
+    const float i3 = (mid9000 - mid3200) + 0.28f * (midHigh - mid9000);
+
+    allpassPhase += 0.011f / fs;
+    if (allpassPhase >= 1.0f)
+        allpassPhase -= 1.0f;
+    const float sn = std::sin(twoPiF * allpassPhase);
+    const float cs = std::cos(twoPiF * allpassPhase);
+
+    // Phase-shifted side mids.
+    const float x0 = b3 + 0.65f * b4;
+    float* ap = allpassStates.data();
+    const float p0 = allpass(ap[0], 0.61f, x0);
+
+    // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
+    auto chain = [](float* states, float g1, float g2, float g3, float x)
+    { return allpass(states[2], g3, allpass(states[1], g2, allpass(states[0], g1, x))); };
+    const float u1a = chain(ap + 1, 0.72f + 0.012f * sn, 0.55f, 0.31f + 0.009f * cs, i1);
+    const float u1b = chain(ap + 4, -(0.62f + 0.009f * cs), -0.28f, 0.18f - 0.012f * sn, i1);
+    const float u2a = chain(ap + 7, 0.68f - 0.009f * cs, 0.42f, 0.15f + 0.012f * sn, i2);
+    const float u2b = chain(ap + 10, -0.7f + 0.012f * sn, -0.36f, 0.24f + 0.009f * cs, i2);
+    const float u3a = chain(ap + 13, 0.52f + 0.009f * cs, 0.28f, -(0.12f + 0.012f * sn), i3);
+    const float u3b = chain(ap + 16, -(0.58f + 0.012f * sn), -0.22f, 0.34f + 0.009f * cs, i3);
+    const float u = 0.52f * 0.5f * (u3a - u3b) + (0.34f * 0.5f * (u1a - u1b) + 0.78f * 0.5f * (u2a - u2b));
+
+    // Match the synthetic side to the level of the mid it came from.
+    follow(midHighPower, midHigh * midHigh, powerAttack, powerRelease);
+    follow(synthPower, u * u, synthAttack, synthRelease);
+    const float r0 = std::min(8.0f, std::sqrt(midHighPower + 1e-12f) / (std::sqrt(synthPower + 1e-12f) + 0.000001f));
+
+    const float correlationGate = smoothstepF(clamp01((correlation + 0.1f) / 0.55f));
+    const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (slowMid + 0.018f)));
+    const float wideGate = smoothstepF(clamp01(ratio / 0.46f));
+
+    const float s2 = s1 + 0.024f * boost * harmonics + 0.03f * boost * (h1 - h2) + 0.028f * boost * (p0 - x0);
+    const float s3 = s2 + u * r0 * transientGate * correlationGate * (0.12f + 0.099f * d3) * (1.0f - wideGate) * safety;
+    const float sideOut = (1.0f - 0.01f * 0.55f * d3) * s3;
+
+    const float outL = mid + sideOut;
+    const float outR = mid - sideOut;
+
+    const float kc = correlationMemory;
+    outputPowerL = kc * outputPowerL + (1.0f - kc) * (outL * outL);
+    outputPowerR = kc * outputPowerR + (1.0f - kc) * (outR * outR);
+    crossPower = kc * crossPower + (1.0f - kc) * (outL * outR);
+    correlation = std::min(std::max(crossPower / (std::sqrt(outputPowerL * outputPowerR) + 1e-12f), -1.0f), 1.0f);
+
+    return (double)((outL - outR) / 2.0f);
+}
+} // namespace warbler

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+
+namespace warbler
+{
+// Single-precision stereo widener for WIDTH above 50 %: per-band side boost, side harmonics, a modulated micro-delay
+// of the side highs, an allpass phase shift of the side mids and a synthetic side made from the mid through
+// modulated allpass chains. A correlation meter on its own output backs the effect off before mono compatibility
+// suffers; transient and side/mid detectors keep the synthetic side out of attacks and already-wide material.
+struct WidthEnhancer
+{
+    static constexpr unsigned ringSize = 32;
+    static constexpr int numAllpasses = 19;
+
+    float sampleRate = 44100.0f;
+
+    // Coefficients: poles exp(-2 pi f / fs) and time memories exp(-1 / (tau fs)).
+    float amountCoefficient = 0.0f;
+    float pole120 = 0.0f, pole350 = 0.0f, pole2000 = 0.0f, pole8000 = 0.0f;
+    float levelAttack = 0.0f, levelRelease = 0.0f;
+    float dcPole = 0.0f;
+    float powerAttack = 0.0f, powerRelease = 0.0f;
+    float fastAttack = 0.0f, fastRelease = 0.0f;
+    float slowAttack = 0.0f, slowRelease = 0.0f;
+    float pole180 = 0.0f, pole750 = 0.0f, pole3200 = 0.0f, pole9000 = 0.0f;
+    float synthAttack = 0.0f, synthRelease = 0.0f;
+    float correlationMemory = 0.0f;
+    float safetyRise = 0.0f, safetyFall = 0.0f;
+
+    float amount = 0.0f;
+    float side120 = 0.0f, side350 = 0.0f, side2000 = 0.0f, side8000 = 0.0f;
+    float levelEnvelope = 0.0f;
+    float dcPreviousInput = 0.0f, dcPreviousOutput = 0.0f;
+    float microDelayPhase = 0.0f;
+    std::array<float, ringSize> ring1 {};
+    std::array<float, ringSize> ring2 {};
+    unsigned ringWrite1 = 0, ringWrite2 = 0;
+    float midPower = 0.0f, sidePower = 0.0f;
+    float fastMid = 0.0f, slowMid = 0.0f;
+    float midHighPass1 = 0.0f, midHighPass2 = 0.0f;
+    float mid750 = 0.0f, mid3200 = 0.0f, mid9000 = 0.0f;
+    float allpassPhase = 0.0f;
+    std::array<float, numAllpasses> allpassStates {};
+    float midHighPower = 0.0f, synthPower = 0.0f;
+    float outputPowerL = 1e-9f, outputPowerR = 1e-9f, crossPower = 0.0f;
+    float correlation = 1.0f;
+    float safety = 1.0f;
+
+    // Coefficients for a sample rate and the state for the current width (0..1).
+    void prepare(double engineSampleRate, double width);
+
+    // Enhanced side signal for one wet pair; amount is 2 * width - 1.
+    double enhance(float wetL, float wetR, double amountTarget);
+};
+} // namespace warbler

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "dsp/TapeEcho.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace dsptest
+{
+// A play head that reports a fixed tempo, or none at all.
+struct TempoPlayHead : juce::AudioPlayHead
+{
+    std::optional<double> bpm;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        if (bpm.has_value())
+            info.setBpm(*bpm);
+        return info;
+    }
+};
+
+// An engine with controls set like the processor's defaults but no repeats and a fully wet mix, so a first repeat
+// is easy to see.
+inline warbler::TapeEcho makeEngine(double sampleRate, double delaySeconds = 0.3, double echo = 0.0, double mix = 1.0)
+{
+    warbler::TapeEcho engine;
+    engine.delayTarget = delaySeconds;
+    engine.echoTarget = echo;
+    engine.mixTarget = mix;
+    warbler::prepareTapeEcho(engine, sampleRate);
+    return engine;
+}
+
+struct StereoBuffer
+{
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Runs the engine over an input pair (shorter input is padded with silence).
+inline StereoBuffer render(warbler::TapeEcho& engine, const StereoBuffer& input, size_t numSamples)
+{
+    StereoBuffer out { std::vector<float>(numSamples), std::vector<float>(numSamples) };
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float l = i < input.left.size() ? input.left[i] : 0.0f;
+        const float r = i < input.right.size() ? input.right[i] : 0.0f;
+        const auto y = engine.process(l, r);
+        out.left[i] = y.left;
+        out.right[i] = y.right;
+    }
+    return out;
+}
+
+inline std::vector<float> impulse(size_t length, float level, size_t at = 0)
+{
+    std::vector<float> x(length, 0.0f);
+    x[at] = level;
+    return x;
+}
+
+inline std::vector<float> sine(size_t length, double hz, double sampleRate, float level)
+{
+    std::vector<float> x(length);
+    for (size_t i = 0; i < length; ++i)
+        x[i] = level * (float)std::sin(2.0 * 3.14159265358979323846 * hz * (double)i / sampleRate);
+    return x;
+}
+
+// Deterministic white noise in -level..level.
+inline std::vector<float> noise(size_t length, float level, std::uint32_t seed = 12345u)
+{
+    std::vector<float> x(length);
+    for (auto& v : x)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = level * ((float)(seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return x;
+}
+
+inline double peak(const std::vector<float>& x, size_t from, size_t to)
+{
+    double p = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        p = std::max(p, (double)std::abs(x[i]));
+    return p;
+}
+
+inline double rms(const std::vector<float>& x, size_t from, size_t to)
+{
+    double sum = 0.0;
+    size_t n = 0;
+    for (size_t i = from; i < to && i < x.size(); ++i, ++n)
+        sum += (double)x[i] * (double)x[i];
+    return n > 0 ? std::sqrt(sum / (double)n) : 0.0;
+}
+
+inline size_t indexOfPeak(const std::vector<float>& x, size_t from, size_t to)
+{
+    size_t best = from;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        if (std::abs(x[i]) > std::abs(x[best]))
+            best = i;
+    return best;
+}
+
+// Sets a parameter by its plain value through the parameter object, as the host or editor would.
+inline void setPlain(WarblerProcessor& p, const char* id, float plainValue)
+{
+    auto* parameter = p.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+}
+
+// Every feature on: burn, SQUASH, full width, a glide, memory, ping-pong, both filters, high repeats, synced 1/8.
+inline void setEveryFeatureOn(WarblerProcessor& p)
+{
+    setPlain(p, "burn", 100.0f);
+    setPlain(p, "squish", 3.0f);
+    setPlain(p, "width", 100.0f);
+    setPlain(p, "glideUp3", 1.0f);
+    setPlain(p, "memory", 100.0f);
+    setPlain(p, "pingPong", 1.0f);
+    setPlain(p, "filterHp", 300.0f);
+    setPlain(p, "filterLp", 5000.0f);
+    setPlain(p, "echo", 90.0f);
+    setPlain(p, "sync", 3.0f);
+}
+
+// Runs the processor block by block over a stereo signal, in place.
+inline void processInBlocks(WarblerProcessor& p, StereoBuffer& signal, int blockSize)
+{
+    juce::MidiBuffer midi;
+    const int total = (int)signal.left.size();
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const int n = std::min(blockSize, total - start);
+        float* channels[] = { signal.left.data() + start, signal.right.data() + start };
+        juce::AudioBuffer<float> block(channels, 2, n);
+        p.processBlock(block, midi);
+    }
+}
+} // namespace dsptest

@@ -1,0 +1,197 @@
+#include "DspTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The replaced operator delete hands memory back with free(), which GCC flags at every inlined delete.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+// Address and thread sanitizers bring their own allocator; under them only the C++ allocation functions are
+// replaced, on top of the sanitizer's malloc.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define NEWTLARK_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define NEWTLARK_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+// Counts heap allocations made on the thread that opened a counting scope. Both the C++ allocation functions and
+// the C allocator are replaced, so allocations made by C code or by the standard library's own operator new are
+// seen as well.
+namespace
+{
+thread_local bool countingAllocations = false;
+std::atomic<long> allocationCount { 0 };
+
+void noteAllocation()
+{
+    if (countingAllocations)
+        allocationCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+struct CountAllocations
+{
+    CountAllocations()
+    {
+        allocationCount = 0;
+        countingAllocations = true;
+    }
+    ~CountAllocations() { countingAllocations = false; }
+};
+} // namespace
+
+#if NEWTLARK_SANITIZED_ALLOCATOR
+namespace
+{
+void* rawAllocate(std::size_t size)
+{
+    return std::malloc(size);
+}
+} // namespace
+#else
+extern "C"
+{
+    void* __libc_malloc(size_t);
+    void* __libc_calloc(size_t, size_t);
+    void* __libc_realloc(void*, size_t);
+
+    void* malloc(size_t size)
+    {
+        noteAllocation();
+        return __libc_malloc(size);
+    }
+
+    void* calloc(size_t count, size_t size)
+    {
+        noteAllocation();
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* pointer, size_t size)
+    {
+        noteAllocation();
+        return __libc_realloc(pointer, size);
+    }
+}
+
+namespace
+{
+void* rawAllocate(std::size_t size)
+{
+    return __libc_malloc(size);
+}
+} // namespace
+#endif
+
+void* operator new(std::size_t size)
+{
+    noteAllocation();
+    if (void* p = rawAllocate(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return rawAllocate(size == 0 ? 1 : size);
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return operator new(size, std::nothrow);
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+TEST(RealTimeSafety, TheAllocationCounterSeesAllocations)
+{
+    long seen = 0;
+    {
+        CountAllocations scope;
+        // Stored through volatile pointers so the compiler cannot elide the allocations.
+        int* volatile p = new int(3);
+        delete p;
+        void* volatile q = std::malloc(16);
+        std::free(q);
+        seen = allocationCount.load();
+    }
+    EXPECT_EQ(seen, 2);
+}
+
+TEST(RealTimeSafety, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingParameters)
+{
+    WarblerProcessor processor;
+    dsptest::TempoPlayHead playHead;
+    playHead.bpm = 120.0;
+    processor.setPlayHead(&playHead);
+    dsptest::setPlain(processor, "mix", 70.0f);
+    dsptest::setEveryFeatureOn(processor);
+    processor.prepareToPlay(48000.0, 512);
+
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    const auto noise = dsptest::noise(512, 0.5f);
+
+    const char* toggles[] = { "glideDown", "glideUp", "glideDown2", "glideDown3", "glideUp2", "glideUp3" };
+    long allocations = 0;
+    const int blocks = (int)(4.0 * 48000.0 / 512.0);
+    for (int b = 0; b < blocks; ++b)
+    {
+        // Parameter changes happen between blocks, as a host's automation would.
+        dsptest::setPlain(processor, "sync", (float)(b / 20 % 9));
+        dsptest::setPlain(processor, "time", 80.0f + (float)(b % 50) * 14.0f);
+        dsptest::setPlain(processor, "squish", (float)(b / 7 % 4));
+        dsptest::setPlain(processor, "width", (float)(b * 3 % 101));
+        dsptest::setPlain(processor, "output", b % 2 == 0 ? -3.0f : 0.0f);
+        dsptest::setPlain(processor, "filterHp", b % 30 < 15 ? 20.0f : 400.0f);
+        dsptest::setPlain(processor, "filterLp", b % 40 < 20 ? 20000.0f : 3000.0f);
+        for (int t = 0; t < 6; ++t)
+            dsptest::setPlain(processor, toggles[t], b / 10 % 7 == t + 1 ? 1.0f : 0.0f);
+        dsptest::setPlain(processor, "echo", b > blocks / 2 ? 100.0f : 90.0f);
+        playHead.bpm = b % 3 == 0 ? 90.0 : 140.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, noise.data(), 512);
+
+        {
+            CountAllocations scope;
+            processor.processBlock(buffer, midi);
+            allocations += allocationCount.load();
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+    }
+    EXPECT_EQ(allocations, 0);
+}
