@@ -1,6 +1,8 @@
 #include "PluginEditor.h"
 
+#include "editor/FilterFrequency.h"
 #include "editor/ReelAnimation.h"
+#include "editor/SyncDivisions.h"
 #include "editor/WarblerPalette.h"
 
 #include <BinaryData.h>
@@ -43,6 +45,7 @@ void setUpLabel(juce::Label& label, const juce::String& text, juce::Justificatio
     label.setInterceptsMouseClicks(false, false);
 }
 
+// Nearest integer with ties to even, the default floating-point rounding.
 int nearestInt(float value)
 {
     return (int)std::nearbyint(value);
@@ -77,7 +80,6 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     configureFilter();
     configurePresetRow();
 
-    setResizable(false, false);
     setSize(windowWidth, windowHeight);
 
     lastTimerMs = juce::Time::getMillisecondCounterHiRes();
@@ -186,6 +188,8 @@ void WarblerEditor::configureSync()
     syncButton.setTitle("TIME SYNC");
     syncButton.setTooltip("Sync TIME to host BPM. Uncheck to restore the saved free time.");
     addAndMakeVisible(syncButton);
+
+    refreshTiming();
 }
 
 void WarblerEditor::configureSquish()
@@ -253,6 +257,8 @@ void WarblerEditor::configureFilter()
     setUpLabel(frequencyDashLabel, "-", juce::Justification::centred, ink, typeface, 11.0f);
     frequencyDashLabel.setBorderSize({}); // 12 pixels wide: the default text inset would leave room for no glyph
     addAndMakeVisible(frequencyDashLabel);
+
+    refreshFilterValues();
 }
 
 void WarblerEditor::configurePresetRow()
@@ -354,8 +360,65 @@ void WarblerEditor::resized()
 void WarblerEditor::timerCallback()
 {
     // Controls without an attachment follow host automation, presets and state restores here.
+    refreshTiming();
     showSquishMode();
+    refreshFilterValues();
     turnReels();
+}
+
+void WarblerEditor::refreshTiming()
+{
+    // The display never fights the user's hand.
+    if (timeDragging)
+        return;
+
+    auto& knob = knobs[0];
+    const int syncChoice = nearestInt(processor.parameters.getRawParameterValue("sync")->load());
+    const int division = juce::jlimit(0, 8, syncChoice);
+
+    if (syncChoice > 0)
+        processor.lastSyncDivision.exchange(division);
+
+    updatingTime = true;
+    syncActive = syncChoice > 0;
+    syncButton.setToggleState(syncActive, juce::dontSendNotification);
+
+    if (syncActive)
+        knob.setRange(0.0, 7.0, 1.0);
+    else
+        knob.setRange(80.0, 800.0, 1.0);
+
+    knob.setTextValueSuffix({});
+    knob.textFromValueFunction = [this](double value) -> juce::String
+    {
+        if (syncActive)
+        {
+            const int position = juce::jlimit(0, 7, (int)std::nearbyint(value));
+            return warbler::divisionName(warbler::rhythmicOrder[(size_t)position]);
+        }
+
+        return juce::String((int)std::nearbyint(value)) + " ms";
+    };
+
+    if (syncActive)
+        knob.setValue(warbler::knobPositionOfDivision(division), juce::dontSendNotification);
+    else
+        knob.setValue(processor.parameters.getRawParameterValue("time")->load(), juce::dontSendNotification);
+
+    knobValueLabels[0].setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification);
+    updatingTime = false;
+}
+
+void WarblerEditor::refreshFilterValues()
+{
+    const auto corners = warbler::displayedFilterCorners(processor.parameters);
+
+    // A label being typed into is left alone, so the timer never overwrites the user's entry.
+    if (!lowFrequencyLabel.isBeingEdited())
+        lowFrequencyLabel.setText(warbler::filterFrequencyReadout(corners.highPass), juce::dontSendNotification);
+
+    if (!highFrequencyLabel.isBeingEdited())
+        highFrequencyLabel.setText(warbler::filterFrequencyReadout(corners.lowPass), juce::dontSendNotification);
 }
 
 void WarblerEditor::turnReels()

@@ -39,6 +39,11 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     void timerCallback() override;
+
+    // Brings the TIME knob, its readout and the sync toggle in line with `sync` and `time`.
+    void refreshTiming();
+    // Rewrites the two frequency readouts from the filter parameters (not while one is being edited).
+    void refreshFilterValues();
     void turnReels();
 
     void configureKnobs();

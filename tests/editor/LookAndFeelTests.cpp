@@ -1,0 +1,268 @@
+#include "editor/KnobDrawing.h"
+#include "editor/WarblerLookAndFeel.h"
+#include "editor/WobblyCircle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace
+{
+juce::Image render(int width, int height, const std::function<void(juce::Graphics&)>& draw)
+{
+    juce::Image image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(image);
+    draw(g);
+    return image;
+}
+
+// Compares a region of two images, the second one read at an offset.
+bool samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, juce::Point<int> offsetInB = {})
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x + offsetInB.x, y + offsetInB.y))
+                return false;
+
+    return true;
+}
+
+// Pixels whose colour differs by more than rounding noise in any channel.
+int countClearlyDifferentPixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area,
+                                juce::Point<int> offsetInB)
+{
+    constexpr int tolerance = 24;
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto pa = a.getPixelAt(x, y);
+            const auto pb = b.getPixelAt(x + offsetInB.x, y + offsetInB.y);
+
+            if (std::abs(pa.getRed() - pb.getRed()) > tolerance ||
+                std::abs(pa.getGreen() - pb.getGreen()) > tolerance ||
+                std::abs(pa.getBlue() - pb.getBlue()) > tolerance ||
+                std::abs(pa.getAlpha() - pb.getAlpha()) > tolerance)
+                ++count;
+        }
+
+    return count;
+}
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    return a.getBounds() == b.getBounds() && samePixels(a, b, a.getBounds());
+}
+
+std::vector<juce::Point<float>> cornersOf(const juce::Path& path)
+{
+    std::vector<juce::Point<float>> corners;
+
+    for (juce::Path::Iterator it(path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            corners.emplace_back(it.x1, it.y1);
+
+    return corners;
+}
+
+TEST(WobblyCircle, SameSeedGivesTheSameOutlineAndRadiusStaysWithinTheWobble)
+{
+    const float cx = 40.0f, cy = 30.0f, r = 20.0f;
+    const auto first = warbler::makeWobblyCircle(cx, cy, r, 1709);
+    const auto again = warbler::makeWobblyCircle(cx, cy, r, 1709);
+    const auto other = warbler::makeWobblyCircle(cx, cy, r, 1710);
+
+    EXPECT_EQ(first.toString(), again.toString());
+    EXPECT_NE(first.toString(), other.toString());
+
+    const auto corners = cornersOf(first);
+    ASSERT_EQ(corners.size(), 42u);
+    EXPECT_FLOAT_EQ(corners[0].x, cx) << "the outline starts at twelve o'clock";
+    EXPECT_LT(corners[0].y, cy);
+    EXPECT_GT(corners[1].x, cx) << "and runs clockwise";
+
+    float smallest = r * 2.0f, largest = 0.0f;
+
+    for (const auto& corner : corners)
+    {
+        const float distance = corner.getDistanceFrom({ cx, cy });
+        smallest = juce::jmin(smallest, distance);
+        largest = juce::jmax(largest, distance);
+    }
+
+    EXPECT_GE(smallest, 0.965f * r - 1.0e-4f);
+    EXPECT_LE(largest, 1.01f * r + 1.0e-4f);
+    EXPECT_GT(largest - smallest, 0.01f * r) << "a true circle is not hand-cut";
+}
+
+TEST(WobblyCircle, RadiusOfEachCornerFollowsTheSeededGenerator)
+{
+    juce::Random random(73);
+    const auto corners = cornersOf(warbler::makeWobblyCircle(0.0f, 0.0f, 5.5f, 73));
+    ASSERT_EQ(corners.size(), 42u);
+
+    for (const auto& corner : corners)
+        EXPECT_NEAR(corner.getDistanceFromOrigin(), 5.5f * (0.965f + 0.045f * random.nextFloat()), 1.0e-5f);
+}
+
+struct LookAndFeelFixture : ::testing::Test
+{
+    WarblerLookAndFeel lookAndFeel;
+
+    juce::Image renderKnob(const juce::String& title, int size, float position = 0.4f)
+    {
+        juce::Slider slider;
+        slider.setTitle(title);
+        return render(size, size,
+                      [&](juce::Graphics& g)
+                      { lookAndFeel.drawRotarySlider(g, 0, 0, size, size, position, -2.4f, 2.4f, slider); });
+    }
+
+    juce::Image renderToggle(const juce::String& title, const juce::String& text, const juce::String& id = {},
+                             bool on = false, int width = 58, int height = 28)
+    {
+        juce::ToggleButton button(text);
+        button.setTitle(title);
+        button.setComponentID(id);
+        button.setSize(width, height);
+        button.setToggleState(on, juce::dontSendNotification);
+        return render(width, height, [&](juce::Graphics& g) { lookAndFeel.drawToggleButton(g, button, false, false); });
+    }
+};
+
+TEST_F(LookAndFeelFixture, KnobStyleIsChosenByTitle)
+{
+    const auto small = render(40, 40,
+                              [](juce::Graphics& g) {
+                                  warbler::drawSmallKnob(g, { 0, 0, 40, 40, 0.4f, -2.4f, 2.4f });
+                              });
+    const auto large = render(40, 40,
+                              [](juce::Graphics& g) {
+                                  warbler::drawLargeKnob(g, { 0, 0, 40, 40, 0.4f, -2.4f, 2.4f });
+                              });
+    ASSERT_FALSE(sameImage(small, large));
+
+    for (const auto* title : { "OUTPUT", "WIDTH", "Jump Vol" })
+        EXPECT_TRUE(sameImage(renderKnob(title, 40), small)) << title;
+
+    for (const auto* title : { "TIME", "", "Output", "JUMP VOL", "WIDTH " })
+        EXPECT_TRUE(sameImage(renderKnob(title, 40), large)) << title;
+}
+
+TEST_F(LookAndFeelFixture, LargeKnobShapeDependsOnItsDrawingOriginOnly)
+{
+    const auto drawAt = [](int x, int y)
+    {
+        return render(120, 120,
+                      [=](juce::Graphics& g) {
+                          warbler::drawLargeKnob(g, { x, y, 90, 90, 0.3f, -2.4f, 2.4f });
+                      });
+    };
+
+    const auto atOrigin = drawAt(0, 0);
+    EXPECT_TRUE(sameImage(atOrigin, drawAt(0, 0)));
+
+    // Moved by whole pixels, an unseeded knob would be the same picture shifted; the seeded
+    // wobble and fibres make it a different cut-out.
+    EXPECT_GT(countClearlyDifferentPixels(atOrigin, drawAt(20, 10), { 0, 0, 90, 90 }, { 20, 10 }), 40);
+}
+
+TEST_F(LookAndFeelFixture, ValueArcGrowsWithThePosition)
+{
+    EXPECT_FALSE(sameImage(renderKnob("TIME", 90, 0.0f), renderKnob("TIME", 90, 1.0f)));
+    // The small knob has a pointer but no arc: position still changes it.
+    EXPECT_FALSE(sameImage(renderKnob("WIDTH", 40, 0.0f), renderKnob("WIDTH", 40, 1.0f)));
+}
+
+TEST_F(LookAndFeelFixture, SquishLampNeedsTheTitleWithItsTrailingSpace)
+{
+    const auto lamp = renderToggle("SQUISH SOFT", {}, "0", false, 28, 24);
+    const auto pill = renderToggle("SOMETHING", {}, "0", false, 28, 24);
+
+    EXPECT_FALSE(sameImage(lamp, pill));
+    EXPECT_TRUE(sameImage(renderToggle("SQUISH ", {}, "0", false, 28, 24), lamp));
+    EXPECT_TRUE(sameImage(renderToggle("SQUISH", {}, "0", false, 28, 24), pill));
+    EXPECT_TRUE(sameImage(renderToggle("SQUISHY", {}, "0", false, 28, 24), pill));
+}
+
+TEST_F(LookAndFeelFixture, SquishLampShapeIsSeededByTheLeadingNumberOfItsId)
+{
+    const auto lampWithId = [this](const juce::String& id) { return renderToggle("SQUISH X", {}, id, false, 28, 24); };
+
+    const auto soft = lampWithId("0");
+    const auto squish = lampWithId("1");
+    const auto squash = lampWithId("2");
+    EXPECT_FALSE(sameImage(soft, squish));
+    EXPECT_FALSE(sameImage(squish, squash));
+    EXPECT_FALSE(sameImage(soft, squash));
+
+    EXPECT_TRUE(sameImage(lampWithId(" 1"), squish));
+    EXPECT_TRUE(sameImage(lampWithId("1abc"), squish));
+    EXPECT_TRUE(sameImage(lampWithId("lamp"), soft)) << "an ID that is no number counts as 0";
+    EXPECT_TRUE(sameImage(lampWithId(""), soft));
+}
+
+TEST_F(LookAndFeelFixture, LitLampDiffersFromDarkLamp)
+{
+    EXPECT_FALSE(sameImage(renderToggle("SQUISH SOFT", {}, "0", true, 28, 24),
+                           renderToggle("SQUISH SOFT", {}, "0", false, 28, 24)));
+}
+
+TEST_F(LookAndFeelFixture, SyncBoxAlwaysReadsSyncWhateverItsText)
+{
+    const auto syncBox = renderToggle("TIME SYNC", "anything");
+    EXPECT_TRUE(sameImage(syncBox, renderToggle("TIME SYNC", "")));
+    EXPECT_FALSE(sameImage(syncBox, renderToggle("TIME SYNC ", "anything")));
+    EXPECT_FALSE(sameImage(syncBox, renderToggle("TIME SYNC", "anything", {}, true))) << "the tick shows when on";
+}
+
+TEST_F(LookAndFeelFixture, PillDrawsThePingPongIconOnlyForThatText)
+{
+    const auto icon = renderToggle("X", "PING PONG", {}, false, 67, 23);
+    const auto text = renderToggle("X", "PING PONG ", {}, false, 67, 23);
+    EXPECT_FALSE(sameImage(icon, text));
+    EXPECT_FALSE(sameImage(icon, renderToggle("X", "PING PONG", {}, true, 67, 23)));
+    EXPECT_TRUE(sameImage(icon, renderToggle("PING PONG", "PING PONG", {}, false, 67, 23)));
+}
+
+TEST_F(LookAndFeelFixture, EveryFontUsesTheEmbeddedTypeface)
+{
+    ASSERT_NE(lookAndFeel.customTypeface, nullptr);
+
+    juce::TextButton button;
+    const struct
+    {
+        int buttonHeight;
+        float fontHeight;
+    } buttonCases[] = { { 30, 12.0f }, { 20, 11.0f }, { 10, 5.5f }, { 22, 12.0f } };
+
+    for (const auto& c : buttonCases)
+    {
+        const auto font = lookAndFeel.getTextButtonFont(button, c.buttonHeight);
+        EXPECT_FLOAT_EQ(font.getHeight(), c.fontHeight) << c.buttonHeight;
+        EXPECT_EQ(font.getTypefacePtr(), lookAndFeel.customTypeface);
+    }
+
+    juce::ComboBox box;
+    juce::Slider slider;
+    juce::Label label;
+    label.setFont(juce::Font(juce::FontOptions(17.0f)));
+
+    EXPECT_FLOAT_EQ(lookAndFeel.getPopupMenuFont().getHeight(), 13.0f);
+    EXPECT_FLOAT_EQ(lookAndFeel.getComboBoxFont(box).getHeight(), 12.0f);
+    EXPECT_FLOAT_EQ(lookAndFeel.getSliderPopupFont(slider).getHeight(), 12.0f);
+    EXPECT_FLOAT_EQ(lookAndFeel.getLabelFont(label).getHeight(), 17.0f) << "labels keep their own size";
+    EXPECT_EQ(lookAndFeel.getLabelFont(label).getTypefacePtr(), lookAndFeel.customTypeface);
+}
+
+TEST_F(LookAndFeelFixture, TooltipIsCreamPaperWithAnInkEdge)
+{
+    const auto tip = render(120, 30, [this](juce::Graphics& g) { lookAndFeel.drawTooltip(g, "SOFT", 120, 30); });
+    EXPECT_EQ(tip.getPixelAt(0, 0), juce::Colour(0xff354b47));
+    EXPECT_EQ(tip.getPixelAt(119, 29), juce::Colour(0xff354b47));
+    EXPECT_EQ(tip.getPixelAt(3, 15), juce::Colour(0xffeee1c5));
+}
+} // namespace
