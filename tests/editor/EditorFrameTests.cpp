@@ -137,3 +137,91 @@ TEST(EditorSnapshot, WritesTheWholeWindowAsPng)
     EXPECT_EQ(picture.getHeight(), 760);
 }
 } // namespace
+
+namespace
+{
+void setPlainValue(WarblerProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+bool hasLabelReading(juce::Component& editor, const juce::String& text)
+{
+    for (auto* child : editor.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->getText() == text)
+            return true;
+
+    return false;
+}
+
+TEST_F(EditorFixture, NewInstanceShowsDefaultReadouts)
+{
+    auto* time = dynamic_cast<juce::Slider*>(childTitled("TIME"));
+    ASSERT_NE(time, nullptr);
+    EXPECT_DOUBLE_EQ(time->getMinimum(), 80.0);
+    EXPECT_DOUBLE_EQ(time->getMaximum(), 800.0);
+    EXPECT_DOUBLE_EQ(time->getValue(), 300.0);
+
+    for (const auto* text : { "300 ms", "50.0 %", "0.0 %", "30.0 %", "0.0 dB", "20 Hz", "20000 Hz", "TIME", "REPEATS",
+                              "MEMORY", "DRY / WET", "OUT", "COMP", "Jump Vol", "WIDTH", "FILTER", "-" })
+        EXPECT_TRUE(hasLabelReading(*editor, text)) << text;
+
+    auto* sync = dynamic_cast<juce::ToggleButton*>(childTitled("TIME SYNC"));
+    ASSERT_NE(sync, nullptr);
+    EXPECT_FALSE(sync->getToggleState());
+    EXPECT_EQ(sync->getTooltip(), "Sync TIME to host BPM. Uncheck to restore the saved free time.");
+}
+
+TEST_F(EditorFixture, SquishLampsCarryTheirIdsAndTooltips)
+{
+    const char* modes[] = { "SOFT", "SQUISH", "SQUASH" };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* lamp = dynamic_cast<juce::ToggleButton*>(childTitled(juce::String("SQUISH ") + modes[i]));
+        ASSERT_NE(lamp, nullptr) << modes[i];
+        EXPECT_EQ(lamp->getComponentID(), juce::String(i));
+        EXPECT_EQ(lamp->getTooltip(), juce::String(modes[i]) + ": click again to turn compression off");
+        EXPECT_TRUE(lamp->getButtonText().isEmpty());
+        EXPECT_FALSE(lamp->getToggleState()) << "squish is off by default";
+    }
+}
+
+TEST(EditorOpening, ShowsTheStateItFinds)
+{
+    WarblerProcessor processor;
+    setPlainValue(processor, "sync", 6.0f);
+    setPlainValue(processor, "squish", 2.0f);
+    setPlainValue(processor, "filterHp", 4000.0f);
+    setPlainValue(processor, "filterLp", 1000.0f);
+
+    WarblerEditor editor(processor);
+    juce::Slider* time = nullptr;
+    std::map<juce::String, bool> lamps;
+
+    for (auto* child : editor.getChildren())
+    {
+        if (child->getTitle() == "TIME")
+            time = dynamic_cast<juce::Slider*>(child);
+        else if (child->getTitle().startsWith("SQUISH ") || child->getTitle() == "TIME SYNC")
+            lamps[child->getTitle()] = dynamic_cast<juce::Button*>(child)->getToggleState();
+    }
+
+    ASSERT_NE(time, nullptr);
+    EXPECT_DOUBLE_EQ(time->getMaximum(), 7.0);
+    EXPECT_DOUBLE_EQ(time->getValue(), 6.0) << "1/4 dotted sits at knob position 6";
+    EXPECT_TRUE(hasLabelReading(editor, "1/4 dotted"));
+    EXPECT_EQ(processor.lastSyncDivision.load(), 6);
+
+    const std::map<juce::String, bool> expectedLamps {
+        { "TIME SYNC", true }, { "SQUISH SOFT", false }, { "SQUISH SQUISH", true }, { "SQUISH SQUASH", false }
+    };
+    EXPECT_EQ(lamps, expectedLamps);
+
+    // Crossed corners show at their geometric mean, the parameters keep their own values.
+    EXPECT_TRUE(hasLabelReading(editor, "2000 Hz"));
+    EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("filterHp")->load(), 4000.0f);
+}
+} // namespace
