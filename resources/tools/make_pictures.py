@@ -292,6 +292,10 @@ def background(out_path):
     mouth = c.rounded_rect(262, 317, 508, 480, 58)
     c.paper(mouth, MOUTH, tear=1.0, wobble=1.4, fringe=1.8, shadow=0.4,
             shade=vertical_gradient(c, "#3a2e2b", MOUTH_DEEP, 320, 480))
+    # a tongue of darker rose paper, kept inside the mouth and dark enough for white text
+    tongue = c.ellipse(CONTROL_AXIS, 470, 112, 34) * c.rounded_rect(266, 321, 504, 476, 56)
+    c.paper(tongue, "#4d302f", tear=0.9, wobble=1.2, fringe=0.8, fringe_colour="#6b4442", shadow=0.3,
+            shade=vertical_gradient(c, "#553534", "#3f2827", 436, 480))
     lip = np.clip(c.rounded_rect(262, 317, 508, 480, 58) - c.rounded_rect(268, 327, 502, 480, 54), 0, 1)
     c.tone(lip, "#120c0b", 0.55)
     for tx, lean in ((292, 1), (478, -1)):
