@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <limits>
+#include <locale>
 #include <optional>
 
 namespace
@@ -66,21 +66,31 @@ TEST_P(ParseFilterFrequency, ReadsHertzKilohertzAndRejectsEverythingElse)
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseFilterFrequency, ::testing::ValuesIn(parseCases));
 
+// A user's locale with a decimal comma and "." as digit grouping, made global the way a host
+// application might.
+struct CommaDecimals : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
 TEST(ParseFilterFrequencyLocale, UsesThePointWhateverTheUsersLocale)
 {
-    // A German C locale reads "1,5" as one and a half; the entry must not follow it.
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no German locale installed";
+    const auto previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
 
     const auto point = warbler::parseFilterFrequency("1.5k");
     const auto comma = warbler::parseFilterFrequency("1,5k");
-    std::setlocale(LC_ALL, previous.c_str());
+    const auto grouped = warbler::parseFilterFrequency("1.500");
+    const auto readout = warbler::filterFrequencyReadout(62.5);
+    std::locale::global(previous);
 
     ASSERT_TRUE(point.has_value());
     EXPECT_DOUBLE_EQ(*point, 1500.0);
     EXPECT_FALSE(comma.has_value());
+    ASSERT_TRUE(grouped.has_value());
+    EXPECT_DOUBLE_EQ(*grouped, 20.0); // 1.5 Hz, clamped: never read as fifteen hundred
+    EXPECT_EQ(readout, "62.5 Hz");
 }
 
 TEST(FilterFrequencyText, ReadoutDropsTrailingZerosAndEditorTextKeepsTwoDecimals)
