@@ -13,8 +13,13 @@ function(run)
 endfunction()
 
 # Two plucked notes, one per side, then room for the repeats to ring out.
+# The phrase starts after 0.6 s of silence: the tool applies its settings
+# before preparing the processor, while JUCE's LV2 wrapper prepares at
+# instantiation and receives the settings with the first block, so the
+# smoothed controls glide from their defaults for some tens of milliseconds.
+# Over silence that glide leaves no trace.
 run("${SOX}" -n -r 48000 -b 24 -c 2 "${WORK}/in.wav"
-    synth 0.35 pluck 220 pluck 330 fade 0 0.35 0.1 gain -6 pad 0 1.4)
+    synth 0.35 pluck 220 pluck 330 fade 0 0.35 0.1 gain -6 pad 0.6 1.4)
 
 set(settings
     time=330 echo=62 mix=45 pingPong=1 memory=20 burn=35 width=72 squish=1
@@ -33,3 +38,10 @@ foreach(block 512 97)
         ${host_args})
     run("${LV2HOST}" compare "${WORK}/tool-${block}.wav" "${WORK}/lv2-${block}.wav" 1e-5)
 endforeach()
+
+# With the defaults there is nothing to glide: the two must agree bit for bit
+# from the first sample, phrase at the very start.
+run("${SOX}" -n -r 44100 -b 16 -c 2 "${WORK}/in-direct.wav" synth 0.3 pluck 196 pluck 294 pad 0 1.0)
+run("${TOOL}" render "${WORK}/in-direct.wav" "${WORK}/tool-defaults.wav")
+run("${LV2HOST}" render urn:oxbend:newtlark "${WORK}/in-direct.wav" "${WORK}/lv2-defaults.wav")
+run("${LV2HOST}" compare "${WORK}/tool-defaults.wav" "${WORK}/lv2-defaults.wav" 0)

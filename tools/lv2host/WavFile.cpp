@@ -86,8 +86,8 @@ bool readWav(const std::string& path, Audio& audio, std::string& error)
         pos += 8 + size + (size & 1);
     }
 
-    const bool supported = (format == formatPcm && (bits == 16 || bits == 24 || bits == 32)) ||
-                           (format == formatFloat && bits == 32);
+    const bool supported =
+        (format == formatPcm && (bits == 16 || bits == 24 || bits == 32)) || (format == formatFloat && bits == 32);
     if (!supported || channels == 0 || rate == 0 || samples == nullptr)
     {
         error = path + ": unsupported WAVE layout";

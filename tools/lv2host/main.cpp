@@ -45,7 +45,8 @@ public:
     UridMap()
     {
         feature.handle = this;
-        feature.map = [](LV2_URID_Map_Handle handle, const char* uri) { return static_cast<UridMap*>(handle)->map(uri); };
+        feature.map = [](LV2_URID_Map_Handle handle, const char* uri)
+        { return static_cast<UridMap*>(handle)->map(uri); };
     }
 
     LV2_URID map(const char* uri)
@@ -148,14 +149,12 @@ public:
         if (!instantiate(audio.sampleRate))
             return exitFailure;
 
-        // Parameters first reach the plug-in in a one-sample run; the
-        // re-activation that follows prepares the processor with them in place,
-        // as a host restoring a session would, so the render starts settled.
+        // JUCE's LV2 wrapper prepares its processor once, when it is
+        // instantiated, so the settings arrive with the first block, as they
+        // do from a host restoring a session. Smoothed controls therefore
+        // glide from their defaults over the first tens of milliseconds.
         lilv_instance_activate(instance);
-        queueSettings();
-        runBlock(1);
-        lilv_instance_deactivate(instance);
-        lilv_instance_activate(instance);
+        pendingSettings = options.settings;
 
         lv2host::Audio rendered;
         rendered.sampleRate = audio.sampleRate;
@@ -276,11 +275,6 @@ private:
         }
         // Control ports the plug-in may leave unconnected still point somewhere.
         return ok;
-    }
-
-    void queueSettings()
-    {
-        pendingSettings = options.settings;
     }
 
     // Fills the control input with this block's patch:Set messages and resets
