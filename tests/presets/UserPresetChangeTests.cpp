@@ -43,6 +43,29 @@ TEST_F(UserPresetSave, FactoryNameBecomesAUserPreset)
     EXPECT_EQ(warbler::findPresetIndex(warbler::makePresetList(change.userPresets), "01 HELLO POND"), 0);
 }
 
+TEST_F(UserPresetSave, RewritingAnOldFileKeepsItsRepairedBurn)
+{
+    writeRaw("<WARBLER_USER_PRESETS schemaVersion=\"7\"><PRESET name=\"Old\" v5=\"1\"/>"
+             "<PRESET name=\"Cold\" v5=\"0\"/></WARBLER_USER_PRESETS>");
+    warbler::saveUserPreset(file, userPreset("New"));
+    const auto onDisk = warbler::readUserPresets(file);
+    ASSERT_EQ(namesOf(onDisk), juce::StringArray({ "Old", "Cold", "New" }));
+    EXPECT_EQ(onDisk[0].values[5], 100.0f);
+    EXPECT_EQ(onDisk[1].values[5], 0.0f);
+    EXPECT_TRUE(file.loadFileAsString().contains("schemaVersion=\"13\""));
+}
+
+TEST_F(UserPresetSave, AFailedWriteStillReturnsTheChangedList)
+{
+    ASSERT_TRUE(file.getParentDirectory().getParentDirectory().createDirectory());
+    ASSERT_TRUE(file.getParentDirectory().create()); // a plain file where the folder should be
+    const auto change = warbler::saveUserPreset(file, userPreset(""));
+    EXPECT_FALSE(change.written);
+    EXPECT_EQ(namesOf(change.userPresets), juce::StringArray({ "USER 1" }));
+    EXPECT_EQ(change.index, 0);
+    EXPECT_TRUE(file.getParentDirectory().existsAsFile());
+}
+
 using UserPresetDelete = PresetFileTest;
 
 TEST_F(UserPresetDelete, RemovesOnlyTheNamedPreset)
