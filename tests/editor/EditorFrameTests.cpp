@@ -98,6 +98,25 @@ TEST_F(EditorFixture, MainKnobsAndReelsFollowTheColumnLayout)
     }
     EXPECT_TRUE(reels[0]->image.isValid());
     EXPECT_EQ(editor->getIndexOfChildComponent(reels[0]), 0) << "reels are drawn behind everything";
+    EXPECT_EQ(editor->getIndexOfChildComponent(reels[1]), 1);
+    EXPECT_EQ(editor->getIndexOfChildComponent(childTitled("TIME")), 2);
+
+    // The preset row is drawn last, just below the always-on-top tooltip window.
+    const auto& children = editor->getChildren();
+    auto* lastButton = dynamic_cast<juce::TextButton*>(children[children.size() - 2]);
+    ASSERT_NE(lastButton, nullptr);
+    EXPECT_EQ(lastButton->getButtonText(), "DELETE");
+    EXPECT_EQ(lastButton->getBounds(), juce::Rectangle<int>(562, 18, 82, 23));
+    EXPECT_FALSE(lastButton->isEnabled());
+}
+
+TEST_F(EditorFixture, TooltipWindowLivesInTheEditorHiddenUntilATipShows)
+{
+    const auto tooltipWindows = childrenOfType<juce::TooltipWindow>();
+    ASSERT_EQ(tooltipWindows.size(), 1u);
+    EXPECT_FALSE(tooltipWindows[0]->isVisible());
+    EXPECT_TRUE(tooltipWindows[0]->isAlwaysOnTop());
+    EXPECT_EQ(&tooltipWindows[0]->getLookAndFeel(), &editor->getLookAndFeel()) << "tips are drawn as cream paper";
 }
 
 TEST_F(EditorFixture, ClickOnTheTimeNameLabelReachesTheSyncToggle)
