@@ -125,7 +125,7 @@ def set_names(font):
 
 
 def drop_hinting(font):
-    for tag in ("cvt ", "fpgm", "prep", "hdmx", "LTSH", "VDMX", "FFTM"):
+    for tag in ("cvt ", "fpgm", "prep", "hdmx", "LTSH", "VDMX"):
         if tag in font:
             del font[tag]
     glyf = font["glyf"]
