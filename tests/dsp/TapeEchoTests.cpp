@@ -475,3 +475,50 @@ TEST(TapeEcho, WidthAtFiftyPercentLeavesTheEnhancerAloneAndZeroMakesTheRepeatsMo
     EXPECT_EQ(neutral.widthEnhancer.safety, 1.0f);
     EXPECT_GT(wideSide, 1e-3) << "a mono repeat at full width gains a synthetic side";
 }
+
+TEST(TapeEcho, DriftDrawsFromTheSeededXorshiftEveryHoldPeriod)
+{
+    auto engine = makeEngine(fs48, 0.3);
+    std::uint32_t x = 1413566533u;
+    auto nextTarget = [&x]
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return 2.0 * (double)x / 4294967295.0 - 1.0;
+    };
+
+    engine.process(0.0f, 0.0f);
+    const int hold = (int)(0.73 * fs48);
+    EXPECT_EQ(engine.driftTarget, nextTarget()) << "the first sample after preparation draws a target";
+    EXPECT_EQ(engine.driftCountdown, hold);
+
+    const double first = engine.driftTarget;
+    for (int i = 0; i < hold; ++i)
+        engine.process(0.0f, 0.0f);
+    EXPECT_EQ(engine.driftTarget, first);
+    engine.process(0.0f, 0.0f);
+    EXPECT_EQ(engine.driftTarget, nextTarget());
+}
+
+TEST(TapeEcho, ToneAndFilterCoefficientsRefreshEveryThirtyTwoSamples)
+{
+    auto engine = makeEngine(fs48, 0.1);
+    engine.delayTarget = 0.7; // free mode: the delay glides, the tone follows only on refresh samples
+    engine.hpFrequency = 500.0;
+    engine.hpLogFrequency = std::log(500.0);
+
+    engine.process(0.0f, 0.0f); // sample 0 refreshes
+    const double cutoff = engine.toneCutoff;
+    const double gain = engine.hpGain;
+    EXPECT_NE(cutoff, makeEngine(fs48, 0.1).toneCutoff);
+    for (int i = 1; i < 32; ++i)
+    {
+        engine.process(0.0f, 0.0f);
+        ASSERT_EQ(engine.toneCutoff, cutoff) << i;
+        ASSERT_EQ(engine.hpGain, gain) << i;
+    }
+    engine.process(0.0f, 0.0f); // sample 32
+    EXPECT_LT(engine.toneCutoff, cutoff);
+    EXPECT_GT(engine.hpGain, gain);
+}
