@@ -130,7 +130,7 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     amount += amountCoefficient * (std::min(1.0f, (float)amountTarget) - amount);
     const float d = clamp01(amount);
     const float d3 = d * d * d;
-    const float p = 0.55f * d3 + 0.33f * d * d + 0.12f * d;
+    const float p = 0.55f * d3 + 0.33f * (d * d) + 0.12f * d;
 
     const float mid = (wetL + wetR) / 2.0f;
     const float side = (wetL - wetR) / 2.0f;

@@ -522,3 +522,18 @@ TEST(TapeEcho, ToneAndFilterCoefficientsRefreshEveryThirtyTwoSamples)
     EXPECT_LT(engine.toneCutoff, cutoff);
     EXPECT_GT(engine.hpGain, gain);
 }
+
+TEST(TapeEcho, OutputSoftClipHoldsFullRepeatsBelowNinetyFivePercent)
+{
+    // Fully wet, so the output is the clipped wet signal alone; a loud tone keeps the loop saturated.
+    auto engine = makeEngine(fs48, 0.12, 1.0, 1.0);
+    const auto loud = dsptest::sine((size_t)(fs48 * 4.0), 200.0, fs48, 0.95f);
+    double largest = 0.0;
+    for (float x : loud)
+    {
+        const auto y = engine.process(x, -x);
+        largest = std::max({ largest, (double)std::abs(y.left), (double)std::abs(y.right) });
+    }
+    EXPECT_LT(largest, 0.95);
+    EXPECT_GT(largest, 0.85) << "the clip only acts above 0.85";
+}
