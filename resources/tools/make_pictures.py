@@ -261,6 +261,14 @@ def background(out_path):
     cattail(c, 720, 248, 500, -8)
 
     newt_tail(c)
+    # the crest of a crested newt, peeking up behind the head between the eyes
+    crest = [(HEAD_AXIS - 44, 96)]
+    for i in range(57):
+        dx = -42 + 84 * i / 56.0
+        height = 36 * (1 - (dx / 44.0) ** 2) * (0.68 + 0.32 * abs(math.cos(dx * math.pi / 12.0)))
+        crest.append((HEAD_AXIS + dx, 88 - height))
+    crest.append((HEAD_AXIS + 44, 96))
+    c.paper(c.polygon(crest), SKIN_DARK, tear=0.9, wobble=0.8, fringe=1.4, shadow=0.25)
     dragonfly(c, 652, 196, -0.35)
     # the newt: body, arms, head
     c.paper(c.ellipse(HEAD_AXIS - 3, 505, 240, 78), SKIN_DARK, tear=1.2, wobble=2.2, fringe=1.8, shadow=0.3)
