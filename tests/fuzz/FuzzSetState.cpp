@@ -1,0 +1,115 @@
+// Feeds arbitrary bytes to setStateInformation, then checks that the
+// processor still holds legal parameter values and renders finite audio.
+//
+// Input: a first byte of 'X' means "the rest is XML text": it is wrapped in
+// the binary state block (magic, length, text, zero byte) so the fuzzer spends
+// its time in the state reader rather than on the block header. Anything else
+// is passed on as the raw block.
+#include "FuzzSupport.h"
+
+#include "PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr double fuzzSampleRate = 8000.0;
+constexpr int fuzzBlock = 64;
+
+WarblerProcessor& processor()
+{
+    static WarblerProcessor instance;
+    return instance;
+}
+
+std::vector<uint8_t> wrapAsStateBlock(const uint8_t* text, size_t size)
+{
+    std::vector<uint8_t> block(8 + size + 1, 0);
+    std::memcpy(block.data(), "VC2!", 4);
+    const auto length = static_cast<uint32_t>(size);
+    for (int i = 0; i < 4; ++i)
+        block[4 + (size_t)i] = static_cast<uint8_t>(length >> (8 * i));
+    if (size > 0)
+        std::memcpy(block.data() + 8, text, size);
+    return block;
+}
+
+void checkParameters(WarblerProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        const float value = parameter->getValue();
+        NEWTLARK_FUZZ_CHECK(std::isfinite(value) && value >= 0.0f && value <= 1.0f);
+    }
+    const int division = p.lastSyncDivision.load();
+    NEWTLARK_FUZZ_CHECK(division >= WarblerProcessor::minSyncDivision && division <= WarblerProcessor::maxSyncDivision);
+}
+
+void checkRendersFiniteAudio(WarblerProcessor& p)
+{
+    p.prepareToPlay(fuzzSampleRate, fuzzBlock);
+    juce::AudioBuffer<float> buffer(2, fuzzBlock);
+    for (int i = 0; i < fuzzBlock; ++i)
+    {
+        buffer.setSample(0, i, i == 0 ? 1.0f : 0.0f);
+        buffer.setSample(1, i, 0.25f);
+    }
+    juce::MidiBuffer midi;
+    p.processBlock(buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < fuzzBlock; ++i)
+            NEWTLARK_FUZZ_CHECK(std::isfinite(buffer.getSample(ch, i)));
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    newtlark::fuzz::initialiseJuce();
+    processor().setRateAndBufferSizeDetails(fuzzSampleRate, fuzzBlock);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    auto& p = processor();
+
+    // Every input starts from the same place, so a finding reproduces alone.
+    static const juce::MemoryBlock freshState = []
+    {
+        juce::MemoryBlock state;
+        processor().getStateInformation(state);
+        return state;
+    }();
+    p.setStateInformation(freshState.getData(), (int)freshState.getSize());
+
+    if (size > 0 && data[0] == 'X')
+    {
+        const auto block = wrapAsStateBlock(data + 1, size - 1);
+        p.setStateInformation(block.data(), (int)block.size());
+    }
+    else
+    {
+        p.setStateInformation(data, (int)size);
+    }
+
+    checkParameters(p);
+
+    // What was restored must save again, and the saved block must read back
+    // to the same parameter values.
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    NEWTLARK_FUZZ_CHECK(saved.getSize() > 9);
+    std::vector<float> before;
+    for (auto* parameter : p.getParameters())
+        before.push_back(parameter->getValue());
+    p.setStateInformation(saved.getData(), (int)saved.getSize());
+    size_t index = 0;
+    for (auto* parameter : p.getParameters())
+        NEWTLARK_FUZZ_CHECK(parameter->getValue() == before[index++]);
+
+    checkRendersFiniteAudio(p);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+
+// A broken invariant is a finding: print what broke and abort, so libFuzzer
+// stores the input as a crash artefact.
+#define NEWTLARK_FUZZ_CHECK(condition)                                                                                 \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(condition))                                                                                              \
+        {                                                                                                              \
+            std::fprintf(stderr, "fuzz check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);                   \
+            std::abort();                                                                                              \
+        }                                                                                                              \
+    } while (false)
+
+namespace newtlark::fuzz
+{
+// JUCE's message manager for the whole run (parameter trees start timers).
+void initialiseJuce();
+} // namespace newtlark::fuzz

@@ -1,0 +1,77 @@
+// Arbitrary bytes as the user preset file: reading never fails loudly, every
+// preset read is a legal user preset, and writing the list and reading it
+// back gives the same presets.
+#include "FuzzSupport.h"
+
+#include "presets/UserPresetFile.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+const juce::File& scratchFolder()
+{
+    static const juce::File folder = []
+    {
+        auto dir =
+            juce::File::getSpecialLocation(juce::File::tempDirectory)
+                .getChildFile("newtlark-fuzz-presets-" + juce::String(juce::Time::getCurrentTime().toMilliseconds()) +
+                              "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
+        dir.createDirectory();
+        return dir;
+    }();
+    return folder;
+}
+
+void checkPreset(const warbler::Preset& preset)
+{
+    NEWTLARK_FUZZ_CHECK(preset.name.isNotEmpty());
+    NEWTLARK_FUZZ_CHECK(!preset.factory);
+    NEWTLARK_FUZZ_CHECK(preset.lastSyncDivision >= warbler::minPresetSyncDivision &&
+                        preset.lastSyncDivision <= warbler::maxPresetSyncDivision);
+    NEWTLARK_FUZZ_CHECK(preset.squish >= warbler::minPresetSquish && preset.squish <= warbler::maxPresetSquish);
+}
+
+bool allFinite(const warbler::Preset& preset)
+{
+    for (const float value : preset.values)
+        if (!std::isfinite(value))
+            return false;
+    for (const float value : { preset.filterHp, preset.filterLp, preset.width, preset.jumpVol })
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    newtlark::fuzz::initialiseJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto file = scratchFolder().getChildFile("UserPresets.xml");
+    file.replaceWithData(data, size);
+
+    const auto presets = warbler::readUserPresets(file);
+    bool finite = true;
+    for (const auto& preset : presets)
+    {
+        checkPreset(preset);
+        finite = finite && allFinite(preset);
+    }
+
+    if (finite)
+    {
+        const auto copy = scratchFolder().getChildFile("RoundTrip.xml");
+        copy.replaceWithText(warbler::userPresetFileText(presets));
+        const auto again = warbler::readUserPresets(copy);
+        NEWTLARK_FUZZ_CHECK(again.size() == presets.size());
+        for (int i = 0; i < presets.size(); ++i)
+            NEWTLARK_FUZZ_CHECK(again[i] == presets[i]);
+    }
+    return 0;
+}
