@@ -452,6 +452,13 @@ TEST(TapeEchoPreparation, SnapsControlsSoPlaybackStartsWithoutRamps)
 TEST(TapeEcho, WidthAtFiftyPercentLeavesTheEnhancerAloneAndZeroMakesTheRepeatsMono)
 {
     auto neutral = makeEngine(fs48, 0.05, 0.5, 1.0);
+    // Same engine with the enhancer state scrambled: at exactly 50 % it must not matter.
+    auto scrambled = makeEngine(fs48, 0.05, 0.5, 1.0);
+    scrambled.widthEnhancer.amount = 0.7f;
+    scrambled.widthEnhancer.correlation = -1.0f;
+    scrambled.widthEnhancer.safety = 0.3f;
+    scrambled.widthEnhancer.ring1.fill(5.0f);
+    scrambled.widthEnhancer.allpassStates.fill(-2.0f);
     auto mono = makeEngine(fs48, 0.05, 0.5, 1.0);
     mono.widthTarget = 0.0;
     warbler::prepareTapeEcho(mono, fs48);
@@ -465,7 +472,9 @@ TEST(TapeEcho, WidthAtFiftyPercentLeavesTheEnhancerAloneAndZeroMakesTheRepeatsMo
     double wideSide = 0.0;
     for (size_t i = 0; i < l.size(); ++i)
     {
-        neutral.process(l[i], r[i]);
+        const auto n = neutral.process(l[i], r[i]);
+        const auto s = scrambled.process(l[i], r[i]);
+        ASSERT_TRUE(sameBits(n.left, s.left) && sameBits(n.right, s.right)) << i;
         const auto m = mono.process(l[i], r[i]);
         ASSERT_EQ(m.left, m.right) << i;
         const auto w = wide.process(tone[i], tone[i]);
