@@ -352,3 +352,27 @@ TEST_F(AudioCallback, StereoOutputUsesWidthAndPingPong)
     EXPECT_EQ(processor.engine.widthTarget, 1.0);
     EXPECT_EQ(processor.engine.pingPongTarget, 1.0);
 }
+
+TEST_F(AudioCallback, OddBuffersAreHandledAndExtraChannelsLeftUntouched)
+{
+    setPlain(processor, "mix", 100.0f);
+    prepare();
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
+
+    juce::AudioBuffer<float> empty(2, 0);
+    processor.processBlock(empty, midi);
+    EXPECT_TRUE(midi.isEmpty()) << "the plug-in makes no MIDI";
+
+    juce::AudioBuffer<float> none(0, 64);
+    processor.processBlock(none, midi);
+
+    juce::AudioBuffer<float> three(3, 256);
+    for (int ch = 0; ch < 3; ++ch)
+        for (int i = 0; i < 256; ++i)
+            three.setSample(ch, i, 0.25f);
+    processor.processBlock(three, midi);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(three.getSample(2, i), 0.25f);
+    EXPECT_EQ(three.getSample(0, 10), 0.0f) << "fully wet, nothing repeated yet";
+}
