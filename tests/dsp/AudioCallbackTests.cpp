@@ -6,6 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define NEWTLARK_TEST_MXCSR 1
+#endif
+
 using dsptest::setPlain;
 using dsptest::StereoBuffer;
 
@@ -376,3 +381,44 @@ TEST_F(AudioCallback, OddBuffersAreHandledAndExtraChannelsLeftUntouched)
         ASSERT_EQ(three.getSample(2, i), 0.25f);
     EXPECT_EQ(three.getSample(0, 10), 0.0f) << "fully wet, nothing repeated yet";
 }
+
+#if NEWTLARK_TEST_MXCSR
+namespace
+{
+// Records the floating-point control register at the moment the processor asks for the tempo, which happens
+// inside processBlock.
+struct ControlRegisterProbe : juce::AudioPlayHead
+{
+    mutable unsigned seen = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        seen = _mm_getcsr();
+        return PositionInfo {};
+    }
+};
+} // namespace
+
+TEST(AudioCallbackFloatingPoint, FlushToZeroAndDenormalsAreZeroHoldForTheBlockOnly)
+{
+    constexpr unsigned flushToZero = 1u << 15;
+    constexpr unsigned denormalsAreZero = 1u << 6;
+
+    WarblerProcessor processor;
+    ControlRegisterProbe probe;
+    processor.setPlayHead(&probe);
+    dsptest::setPlain(processor, "sync", 5.0f); // synced, so the play head is asked
+    processor.prepareToPlay(fs48, blockSize);
+
+    const unsigned before = _mm_getcsr();
+    ASSERT_EQ(before & (flushToZero | denormalsAreZero), 0u) << "the test thread starts with denormals enabled";
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock(buffer, midi);
+
+    EXPECT_EQ(probe.seen & flushToZero, flushToZero);
+    EXPECT_EQ(probe.seen & denormalsAreZero, denormalsAreZero);
+    EXPECT_EQ(_mm_getcsr(), before) << "the previous mode is restored";
+}
+#endif
