@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "editor/FilterFrequency.h"
+#include "editor/ParameterWrites.h"
 #include "editor/ReelAnimation.h"
 #include "editor/SyncDivisions.h"
 #include "editor/WarblerPalette.h"
@@ -44,18 +45,17 @@ void setUpLabel(juce::Label& label, const juce::String& text, juce::Justificatio
     label.setEditable(false, false, false);
     label.setInterceptsMouseClicks(false, false);
 }
-
-// Nearest integer with ties to even, the default floating-point rounding.
-int nearestInt(float value)
-{
-    return (int)std::nearbyint(value);
-}
 } // namespace
 
 WarblerEditor::WarblerEditor(WarblerProcessor& p)
     : juce::AudioProcessorEditor(p), processor(p), tooltipWindow(this, tooltipDelayMs), filterRange(p.parameters)
 {
     setLookAndFeel(&lookAndFeel);
+
+    // The preset box draws its "nothing selected" text from its look and feel's colour, not
+    // its own, at half strength; in the default scheme that is pale on cream. Ink keeps it
+    // readable and in the window's one text colour.
+    lookAndFeel.setColour(juce::ComboBox::textColourId, ink);
 
     tapeImage = loadImage(BinaryData::newt_tape_png, BinaryData::newt_tape_pngSize);
     footerImage = loadImage(BinaryData::newt_footer_v117_png, BinaryData::newt_footer_v117_pngSize);
@@ -177,19 +177,25 @@ void WarblerEditor::configurePingPongBurnAndGlides()
 
     for (size_t i = 0; i < glideButtons.size(); ++i)
     {
-        addAndMakeVisible(*glideButtons[i]);
-        glideAttachments[i] = std::make_unique<ButtonAttachment>(processor.parameters, pitchIds[i], *glideButtons[i]);
+        auto& button = *glideButtons[i];
+        addAndMakeVisible(button);
+        glideAttachments[i] = std::make_unique<ButtonAttachment>(processor.parameters, pitchIds[i], button);
+        button.onClick = [this, &button] { keepOnlyGlide(button); };
     }
 }
 
-void WarblerEditor::configureSync()
+// The click has already toggled the button and its attachment has written the parameter.
+// Turning one glide on turns every other one off, each through its own click so that its
+// attachment writes false at once; turning a glide off leaves all of them off, which is fine.
+void WarblerEditor::keepOnlyGlide(WarblerPitchButton& clicked)
 {
-    syncButton.setLookAndFeel(&lookAndFeel);
-    syncButton.setTitle("TIME SYNC");
-    syncButton.setTooltip("Sync TIME to host BPM. Uncheck to restore the saved free time.");
-    addAndMakeVisible(syncButton);
+    if (!clicked.getToggleState())
+        return;
 
-    refreshTiming();
+    for (auto* other :
+         { &glideDownButton, &glideDown2Button, &glideDown3Button, &glideUpButton, &glideUp2Button, &glideUp3Button })
+        if (other != &clicked && other->getToggleState())
+            other->setToggleState(false, juce::sendNotificationSync);
 }
 
 void WarblerEditor::configureSquish()
@@ -204,6 +210,7 @@ void WarblerEditor::configureSquish()
         button.setLookAndFeel(&lookAndFeel);
         button.setTooltip(modeName + ": click again to turn compression off");
         addAndMakeVisible(button);
+        button.onClick = [this, i] { squishButtonClicked((int)i); };
     }
 
     setUpLabel(squishLabel, "COMP", juce::Justification::centred, ink, lookAndFeel.customTypeface, 10.0f);
@@ -258,13 +265,49 @@ void WarblerEditor::configureFilter()
     frequencyDashLabel.setBorderSize({}); // 12 pixels wide: the default text inset would leave room for no glyph
     addAndMakeVisible(frequencyDashLabel);
 
+    for (const bool low : { true, false })
+    {
+        auto& label = low ? lowFrequencyLabel : highFrequencyLabel;
+
+        // Loss of focus keeps what was typed, as Enter does.
+        label.setEditable(true, true, false);
+        label.setInterceptsMouseClicks(true, false);
+        label.setColour(juce::Label::backgroundWhenEditingColourId, cream);
+        label.setColour(juce::Label::textWhenEditingColourId, ink);
+        label.setTooltip("Click to enter an exact frequency (20-20000 Hz). Enter = apply, Escape = cancel. "
+                         "You can also type 1.5 kHz.");
+        label.onEditorShow = [this, &label, low]
+        { warbler::showFilterFrequencyForEditing(processor.parameters, label, low); };
+        label.onTextChange = [this, low] { commitFilterFrequency(low); };
+    }
+
     refreshFilterValues();
+}
+
+// An entry that is not a frequency changes nothing; either way the label snaps back to the
+// readout of what the parameters now hold.
+void WarblerEditor::commitFilterFrequency(bool low)
+{
+    warbler::commitFilterFrequency(processor.parameters, low, (low ? lowFrequencyLabel : highFrequencyLabel).getText());
+    refreshFilterValues();
+}
+
+// Squish button i selects mode i + 1 (1 SOFT, 2 SQUISH, 3 SQUASH); clicking the lit mode turns
+// compression off (0).
+void WarblerEditor::squishButtonClicked(int modeIndex)
+{
+    const int mode = modeIndex + 1;
+    const int current = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
+
+    warbler::setPlainValueInOneGesture(*processor.parameters.getParameter("squish"),
+                                       current == mode ? 0.0f : (float)mode);
+    showSquishMode();
 }
 
 // The squish buttons show the parameter, never their own click state: at most one lamp is lit.
 void WarblerEditor::showSquishMode()
 {
-    const int mode = nearestInt(processor.parameters.getRawParameterValue("squish")->load());
+    const int mode = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
 
     for (size_t i = 0; i < squishButtons.size(); ++i)
         squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);
@@ -342,49 +385,6 @@ void WarblerEditor::timerCallback()
     showSquishMode();
     refreshFilterValues();
     turnReels();
-}
-
-void WarblerEditor::refreshTiming()
-{
-    // The display never fights the user's hand.
-    if (timeDragging)
-        return;
-
-    auto& knob = knobs[0];
-    const int syncChoice = nearestInt(processor.parameters.getRawParameterValue("sync")->load());
-    const int division = juce::jlimit(0, 8, syncChoice);
-
-    if (syncChoice > 0)
-        processor.lastSyncDivision.exchange(division);
-
-    updatingTime = true;
-    syncActive = syncChoice > 0;
-    syncButton.setToggleState(syncActive, juce::dontSendNotification);
-
-    if (syncActive)
-        knob.setRange(0.0, 7.0, 1.0);
-    else
-        knob.setRange(80.0, 800.0, 1.0);
-
-    knob.setTextValueSuffix({});
-    knob.textFromValueFunction = [this](double value) -> juce::String
-    {
-        if (syncActive)
-        {
-            const int position = juce::jlimit(0, 7, (int)std::nearbyint(value));
-            return warbler::divisionName(warbler::rhythmicOrder[(size_t)position]);
-        }
-
-        return juce::String((int)std::nearbyint(value)) + " ms";
-    };
-
-    if (syncActive)
-        knob.setValue(warbler::knobPositionOfDivision(division), juce::dontSendNotification);
-    else
-        knob.setValue(processor.parameters.getRawParameterValue("time")->load(), juce::dontSendNotification);
-
-    knobValueLabels[0].setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification);
-    updatingTime = false;
 }
 
 void WarblerEditor::refreshFilterValues()

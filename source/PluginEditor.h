@@ -44,6 +44,8 @@ private:
     void refreshTiming();
     // Rewrites the two frequency readouts from the filter parameters (not while one is being edited).
     void refreshFilterValues();
+    // Applies the text typed into the low (filterHp) or high (filterLp) frequency label.
+    void commitFilterFrequency(bool low);
     void turnReels();
 
     void configureKnobs();
@@ -55,6 +57,17 @@ private:
     void configureFilter();
     void configurePresetRow();
     void showSquishMode();
+
+    // The TIME knob edits `time` in free mode and `sync` in sync mode; the toggle switches modes.
+    void syncButtonClicked();
+    void timeDragStarted();
+    void timeDragEnded();
+    void timeKnobChanged();
+    juce::String timeText(double knobValue) const;
+
+    // Glides are exclusive when clicked in the editor; squish buttons act as a three-way switch.
+    void keepOnlyGlide(WarblerPitchButton& clicked);
+    void squishButtonClicked(int modeIndex);
 
     // The snapshot writer runs one timer tick on an editor that is never shown.
     friend bool warbler::writeEditorSnapshot(WarblerProcessor&, const juce::File&);
