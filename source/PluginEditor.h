@@ -8,6 +8,7 @@
 #include "editor/WarblerRangeSlider.h"
 #include "editor/WarblerReel.h"
 #include "presets/Preset.h"
+#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -30,6 +31,19 @@ public:
 
     explicit WarblerEditor(WarblerProcessor&);
     ~WarblerEditor() override;
+
+    // While one of these lives, editors opened read and write their user presets in `file`
+    // instead of the user's own file; tests and tools use it to keep away from real presets.
+    class ScopedUserPresetFile
+    {
+    public:
+        explicit ScopedUserPresetFile(const juce::File& file);
+        ~ScopedUserPresetFile();
+
+    private:
+        juce::File previous;
+        JUCE_DECLARE_NON_COPYABLE(ScopedUserPresetFile)
+    };
 
     void paint(juce::Graphics&) override;
     void resized() override;
@@ -56,6 +70,15 @@ private:
     void configureJumpVolAndWidth();
     void configureFilter();
     void configurePresetRow();
+    // Preset row: the menu mirrors `presets`; SAVE and DELETE change the shared user file
+    // through `presetLibrary`, which re-reads it under a lock so other windows' presets survive.
+    void rebuildPresetMenu(int selectedIndex);
+    juce::File userPresetFile() const;
+    void applySelectedPreset();
+    void stepPreset(bool forward);
+    void saveCurrentPreset();
+    void deleteSelectedPreset();
+    static juce::File chosenUserPresetFile();
     void showSquishMode();
 
     // The TIME knob edits `time` in free mode and `sync` in sync mode; the toggle switches modes.
@@ -119,6 +142,7 @@ private:
     juce::TextButton nextPresetButton { ">" };
     juce::TextButton savePresetButton { "SAVE" };
     juce::TextButton deletePresetButton { "DELETE" };
+    warbler::PresetLibrary presetLibrary { chosenUserPresetFile() };
     juce::Array<Preset> presets;
     std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
     std::unique_ptr<SliderAttachment> outputAttachment;

@@ -1,0 +1,586 @@
+// The preset row of a real editor on a real processor, driven through its components as the
+// user would: choosing entries, stepping with "<" and ">", SAVE and DELETE, and reopening.
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/Preset.h"
+#include "presets/UserPresetFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+const juce::String factoryMarker = juce::String::charToString((juce::juce_wchar)0x25cf) + " ";
+const juce::String userMarker = juce::String::charToString((juce::juce_wchar)0x25cb) + " ";
+constexpr int factoryCount = warbler::numFactoryPresets;
+
+const std::vector<const char*> allParameterIds {
+    "time",      "echo",     "mix",        "pingPong",   "memory",   "burn",     "sync",
+    "glideDown", "glideUp",  "glideDown2", "glideDown3", "glideUp2", "glideUp3", "output",
+    "filterHp",  "filterLp", "width",      "squish",     "jumpVol",
+};
+
+// One open plug-in window: the editor of a processor and handles on its preset row.
+class Window
+{
+public:
+    explicit Window(WarblerProcessor& p) : processor(p), editor(p.createEditorIfNeeded()) {}
+
+    ~Window()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted(editor.get());
+    }
+
+    juce::ComboBox& box() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* combo = dynamic_cast<juce::ComboBox*>(child))
+                return *combo;
+        throw std::runtime_error("no preset box");
+    }
+
+    juce::TextButton& button(const juce::String& text) const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* textButton = dynamic_cast<juce::TextButton*>(child))
+                if (textButton->getButtonText() == text)
+                    return *textButton;
+        throw std::runtime_error("no button " + text.toStdString());
+    }
+
+    juce::Component* childTitled(const juce::String& title) const
+    {
+        for (auto* child : editor->getChildren())
+            if (child->getTitle() == title)
+                return child;
+        return nullptr;
+    }
+
+    juce::ToggleButton& squishButton(const juce::String& mode) const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* toggle = dynamic_cast<juce::ToggleButton*>(child))
+                if (toggle->getTitle() == "SQUISH " + mode)
+                    return *toggle;
+        throw std::runtime_error("no squish button " + mode.toStdString());
+    }
+
+    // Runs the button's click handler the way a mouse click ends up doing, on this thread.
+    void press(const juce::String& text) const { button(text).onClick(); }
+
+    // The user picks an entry from the drop-down (the box reports the change at once).
+    void choose(int itemId) const { box().setSelectedId(itemId, juce::sendNotificationSync); }
+
+    // The user types into the box's text field and presses return.
+    void type(const juce::String& text) const { box().setText(text, juce::sendNotificationSync); }
+
+    juce::StringArray entryTexts() const
+    {
+        juce::StringArray texts;
+        for (int i = 0; i < box().getNumItems(); ++i)
+            texts.add(box().getItemText(i));
+        return texts;
+    }
+
+    WarblerProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+float rawValue(WarblerProcessor& processor, const char* id)
+{
+    return processor.parameters.getRawParameterValue(id)->load();
+}
+
+void setPlain(WarblerProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+juce::String storedPresetName(WarblerProcessor& processor)
+{
+    return processor.parameters.state.getProperty("currentPresetName").toString();
+}
+
+juce::StringArray namesIn(const juce::File& file)
+{
+    juce::StringArray names;
+    for (const auto& preset : warbler::readUserPresets(file))
+        names.add(preset.name);
+    return names;
+}
+
+// Every editor opened in a test keeps its user presets in a private folder.
+class PresetBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                     .getNonexistentChildFile("newtlark-presetbar-test", "", false);
+        ASSERT_TRUE(folder.createDirectory());
+        file = folder.getChildFile("Oxbend Plugins").getChildFile("Warbler").getChildFile("UserPresets.xml");
+        scopedFile = std::make_unique<WarblerEditor::ScopedUserPresetFile>(file);
+    }
+
+    void TearDown() override
+    {
+        scopedFile.reset();
+        folder.deleteRecursively();
+    }
+
+    std::unique_ptr<Window> open(WarblerProcessor& p) const { return std::make_unique<Window>(p); }
+
+    // A user file holding presets saved by another window, each with a distinct TIME.
+    void writeUserFile(const juce::StringArray& names) const
+    {
+        warbler::PresetList presets;
+        for (int i = 0; i < names.size(); ++i)
+        {
+            warbler::Preset preset;
+            preset.name = names[i];
+            preset.values[0] = 200.0f + 10.0f * (float)i;
+            presets.add(preset);
+        }
+        ASSERT_TRUE(warbler::writeUserPresets(file, presets));
+    }
+
+    juce::File folder;
+    juce::File file;
+    std::unique_ptr<WarblerEditor::ScopedUserPresetFile> scopedFile;
+    WarblerProcessor processor;
+};
+
+TEST_F(PresetBarTest, WithoutAUserFileTheMenuHoldsTheFactoryPresetsAndShowsPresets)
+{
+    auto window = open(processor);
+    auto& box = window->box();
+
+    ASSERT_EQ(box.getNumItems(), factoryCount);
+    for (int j = 0; j < factoryCount; ++j)
+    {
+        EXPECT_EQ(box.getItemId(j), j + 1);
+        EXPECT_EQ(box.getItemText(j), factoryMarker + juce::String::fromUTF8(warbler::factoryPresets[(size_t)j].name));
+    }
+    EXPECT_EQ(box.getItemText(0), factoryMarker + "01 HELLO POND");
+    EXPECT_EQ(box.getSelectedId(), 0);
+    EXPECT_EQ(box.getText(), "");
+    EXPECT_EQ(box.getTextWhenNothingSelected(), "PRESETS");
+    EXPECT_TRUE(box.isTextEditable());
+    EXPECT_FALSE(window->button("DELETE").isEnabled());
+    EXPECT_FALSE(file.exists()) << "opening a window writes nothing";
+}
+
+TEST_F(PresetBarTest, UserPresetsFollowTheFactoryEntriesInFileOrder)
+{
+    writeUserFile({ "ZEBRA", "ALPHA" });
+    auto window = open(processor);
+
+    const auto texts = window->entryTexts();
+    ASSERT_EQ(texts.size(), factoryCount + 2);
+    EXPECT_EQ(texts[factoryCount], userMarker + "ZEBRA");
+    EXPECT_EQ(texts[factoryCount + 1], userMarker + "ALPHA");
+    EXPECT_EQ(window->box().getItemId(factoryCount + 1), factoryCount + 2);
+}
+
+TEST_F(PresetBarTest, StepButtonsWrapAroundAndApplyAtOnce)
+{
+    writeUserFile({ "LAST ONE" });
+    const int count = factoryCount + 1;
+
+    struct Case
+    {
+        int startId; // 0: nothing selected
+        const char* button;
+        int expectedId;
+    };
+    const Case cases[] {
+        { 0, ">", 1 },     { 0, "<", count },         { 1, ">", 2 },   { 1, "<", count },
+        { count, ">", 1 }, { count, "<", count - 1 }, { 20, "<", 19 }, { 20, ">", 21 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.startId) + " " + c.button);
+        WarblerProcessor fresh;
+        auto window = open(fresh);
+        if (c.startId > 0)
+            window->choose(c.startId);
+        fresh.setCurrentPresetName({});
+
+        window->press(c.button);
+
+        const int index = c.expectedId - 1;
+        EXPECT_EQ(window->box().getSelectedId(), c.expectedId);
+        const auto expectedName =
+            index < factoryCount ? juce::String::fromUTF8(warbler::factoryPresets[(size_t)index].name) : "LAST ONE";
+        EXPECT_EQ(storedPresetName(fresh), expectedName) << "applied before the click returned";
+        EXPECT_EQ(window->button("DELETE").isEnabled(), index >= factoryCount);
+    }
+}
+
+TEST_F(PresetBarTest, NextWithNothingSelectedAppliesTheFirstFactoryPreset)
+{
+    setPlain(processor, "time", 777.0f);
+    auto window = open(processor);
+
+    window->press(">");
+
+    const auto& first = warbler::factoryPresets[0];
+    EXPECT_EQ(window->box().getText(), factoryMarker + "01 HELLO POND");
+    EXPECT_NEAR(rawValue(processor, "time"), first.values[0], 0.01f);
+    EXPECT_EQ(storedPresetName(processor), "01 HELLO POND");
+}
+
+TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
+{
+    auto window = open(processor);
+    auto* timeSync = dynamic_cast<juce::ToggleButton*>(window->childTitled("TIME SYNC"));
+    ASSERT_NE(timeSync, nullptr);
+
+    for (int index = 0; index < factoryCount; ++index)
+    {
+        const auto& row = warbler::factoryPresets[(size_t)index];
+        SCOPED_TRACE(row.name);
+        // A remembered division no row uses, so a row that leaves it alone would show.
+        processor.lastSyncDivision.store(row.lastSyncDivision == 1 ? 2 : 1);
+        setPlain(processor, "jumpVol", 37.0f);
+
+        window->choose(index + 1);
+
+        for (int j = 0; j < warbler::numPresetValues; ++j)
+        {
+            const auto* id = warbler::presetValueParameterIds[(size_t)j];
+            const auto expected =
+                processor.parameters.getParameter(id)->getNormalisableRange().snapToLegalValue(row.values[j]);
+            EXPECT_NEAR(rawValue(processor, id), expected, 0.01f) << id;
+        }
+        EXPECT_EQ(rawValue(processor, "squish"), (float)row.squish);
+        EXPECT_NEAR(rawValue(processor, "width"), row.width, 0.01f);
+        EXPECT_NEAR(rawValue(processor, "jumpVol"), 100.0f, 0.01f);
+        EXPECT_NEAR(rawValue(processor, "filterHp"), row.filterHp, row.filterHp * 1.0e-3f);
+        EXPECT_NEAR(rawValue(processor, "filterLp"), row.filterLp, row.filterLp * 1.0e-3f);
+
+        // A synced row's own division wins over the stored one as soon as the display refreshes.
+        const int sync = juce::roundToInt(row.values[warbler::syncValueIndex]);
+        EXPECT_EQ(processor.lastSyncDivision.load(), sync >= 1 ? sync : row.lastSyncDivision);
+        EXPECT_EQ(timeSync->getToggleState(), sync >= 1);
+
+        EXPECT_EQ(window->squishButton("SOFT").getToggleState(), row.squish == 1);
+        EXPECT_EQ(window->squishButton("SQUISH").getToggleState(), row.squish == 2);
+        EXPECT_EQ(window->squishButton("SQUASH").getToggleState(), row.squish == 3);
+        EXPECT_EQ(storedPresetName(processor), juce::String::fromUTF8(row.name));
+        EXPECT_FALSE(window->button("DELETE").isEnabled()) << "factory presets cannot be deleted";
+    }
+}
+
+TEST_F(PresetBarTest, ChoosingAUserPresetRecallsItsDivisionAndJumpVolAndAllowsDelete)
+{
+    warbler::Preset mine;
+    mine.name = "MINE";
+    mine.values[0] = 512.0f; // free time, sync "FREE"
+    mine.lastSyncDivision = 7;
+    mine.jumpVol = 25.0f;
+    mine.squish = 2;
+    ASSERT_TRUE(warbler::writeUserPresets(file, { mine }));
+    auto window = open(processor);
+
+    window->choose(factoryCount + 1);
+
+    EXPECT_NEAR(rawValue(processor, "time"), 512.0f, 0.01f);
+    EXPECT_NEAR(rawValue(processor, "jumpVol"), 25.0f, 0.01f);
+    EXPECT_EQ(processor.lastSyncDivision.load(), 7);
+    EXPECT_TRUE(window->squishButton("SQUISH").getToggleState());
+    EXPECT_TRUE(window->button("DELETE").isEnabled());
+    EXPECT_EQ(storedPresetName(processor), "MINE");
+}
+
+// Records what the host sees from every parameter: "time value", "squish begin" and so on.
+class HostView : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostView(WarblerProcessor& processor)
+    {
+        for (const char* id : allParameterIds)
+        {
+            auto* parameter = processor.parameters.getParameter(id);
+            parameter->addListener(this);
+            watched.push_back({ parameter, id });
+        }
+    }
+
+    ~HostView() override
+    {
+        for (auto& entry : watched)
+            entry.parameter->removeListener(this);
+    }
+
+    std::vector<std::string> events;
+
+private:
+    struct Watched
+    {
+        juce::AudioProcessorParameter* parameter;
+        std::string id;
+    };
+
+    std::string idOf(int parameterIndex) const
+    {
+        for (const auto& entry : watched)
+            if (entry.parameter->getParameterIndex() == parameterIndex)
+                return entry.id;
+        return "?";
+    }
+
+    void parameterValueChanged(int parameterIndex, float) override
+    {
+        events.push_back(idOf(parameterIndex) + " value");
+    }
+
+    void parameterGestureChanged(int parameterIndex, bool starting) override
+    {
+        events.push_back(idOf(parameterIndex) + (starting ? " begin" : " end"));
+    }
+
+    std::vector<Watched> watched;
+};
+
+TEST_F(PresetBarTest, RecallSetsTheMainParametersBareThenEachTailParameterInItsOwnGesture)
+{
+    writeUserFile({ "MINE" });
+    auto window = open(processor);
+
+    for (int itemId : { 3, factoryCount + 1 })
+    {
+        SCOPED_TRACE(itemId);
+        HostView host(processor);
+        window->choose(itemId);
+
+        std::vector<std::string> expected;
+        for (const auto* id : warbler::presetValueParameterIds)
+            expected.push_back(std::string(id) + " value");
+        for (const char* id : { "squish", "width", "jumpVol", "filterHp", "filterLp" })
+            for (const char* event : { " begin", " value", " end" })
+                expected.push_back(std::string(id) + event);
+        EXPECT_EQ(host.events, expected);
+    }
+}
+
+TEST_F(PresetBarTest, SaveOverAnUneditedFactoryEntryMakesTheNextFreeUserName)
+{
+    writeUserFile({ "user 1" });
+    auto window = open(processor);
+    window->choose(5);
+
+    setPlain(processor, "time", 432.0f);
+    window->press("SAVE");
+
+    const auto texts = window->entryTexts();
+    ASSERT_EQ(texts.size(), factoryCount + 2);
+    EXPECT_EQ(texts[factoryCount + 1], userMarker + "USER 2") << "numbers taken ignoring case are skipped";
+    EXPECT_EQ(window->box().getSelectedId(), factoryCount + 2);
+    EXPECT_EQ(window->box().getText(), userMarker + "USER 2");
+    EXPECT_EQ(storedPresetName(processor), "USER 2");
+    EXPECT_TRUE(window->button("DELETE").isEnabled());
+
+    const auto onDisk = warbler::readUserPresets(file);
+    ASSERT_EQ(onDisk.size(), 2);
+    EXPECT_EQ(onDisk[1].name, "USER 2");
+    EXPECT_NEAR(onDisk[1].values[0], 432.0f, 0.01f);
+}
+
+TEST_F(PresetBarTest, SaveNamesFollowTheBoxText)
+{
+    struct Case
+    {
+        const char* label;
+        int chooseId;      // 0: nothing chosen
+        const char* typed; // nullptr: leave the box as it is
+        juce::StringArray expectedUserNames;
+        const char* expectedSelected;
+    };
+    const Case cases[] {
+        { "nothing selected, empty box", 0, nullptr, { "KEEP", "USER 1" }, "USER 1" },
+        { "unedited user entry overwrites it", factoryCount + 1, nullptr, { "KEEP" }, "KEEP" },
+        { "its name in other case overwrites, taking that case", 0, "keep", { "keep" }, "keep" },
+        { "surrounding spaces dropped", 0, "  NIGHT TAPE  ", { "KEEP", "NIGHT TAPE" }, "NIGHT TAPE" },
+        { "a factory name makes a user preset", 0, "01 hello pond", { "KEEP", "01 hello pond" }, "01 hello pond" },
+        { "only white space picks a fresh name", 0, "   ", { "KEEP", "USER 1" }, "USER 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        writeUserFile({ "KEEP" });
+        WarblerProcessor fresh;
+        auto window = open(fresh);
+        if (c.chooseId > 0)
+            window->choose(c.chooseId);
+        if (c.typed != nullptr)
+            window->type(c.typed);
+
+        window->press("SAVE");
+
+        EXPECT_EQ(namesIn(file), c.expectedUserNames);
+        EXPECT_EQ(window->box().getText(), userMarker + c.expectedSelected);
+        EXPECT_GT(window->box().getSelectedId(), factoryCount) << "the user entry is selected";
+        EXPECT_EQ(storedPresetName(fresh), c.expectedSelected);
+        EXPECT_EQ(window->entryTexts().size(), factoryCount + c.expectedUserNames.size());
+    }
+}
+
+TEST_F(PresetBarTest, SavingASelectedUserPresetOverwritesItInPlace)
+{
+    writeUserFile({ "FIRST", "SECOND", "THIRD" });
+    auto window = open(processor);
+    window->choose(factoryCount + 2);
+    setPlain(processor, "echo", 61.0f);
+
+    window->press("SAVE");
+
+    const auto onDisk = warbler::readUserPresets(file);
+    ASSERT_EQ(namesIn(file), juce::StringArray({ "FIRST", "SECOND", "THIRD" }));
+    EXPECT_NEAR(onDisk[1].values[1], 61.0f, 0.01f);
+    EXPECT_EQ(window->box().getSelectedId(), factoryCount + 2);
+    EXPECT_EQ(window->box().getNumItems(), factoryCount + 3);
+}
+
+TEST_F(PresetBarTest, TypedTextThatNamesNoEntryDisablesDelete)
+{
+    writeUserFile({ "MINE" });
+    auto window = open(processor);
+    window->choose(factoryCount + 1);
+    ASSERT_TRUE(window->button("DELETE").isEnabled());
+    const auto timeBefore = rawValue(processor, "time");
+
+    window->type("SOMETHING NEW");
+
+    EXPECT_FALSE(window->button("DELETE").isEnabled());
+    EXPECT_EQ(rawValue(processor, "time"), timeBefore) << "nothing recalled";
+    EXPECT_EQ(storedPresetName(processor), "MINE");
+}
+
+TEST_F(PresetBarTest, DeleteRemovesOnlyTheSelectedUserPreset)
+{
+    writeUserFile({ "FIRST", "SECOND" });
+    auto window = open(processor);
+
+    // A factory entry, or nothing at all, is never deleted, even if the handler runs.
+    window->choose(2);
+    EXPECT_FALSE(window->button("DELETE").isEnabled());
+    window->press("DELETE");
+    window->type("");
+    window->press("DELETE");
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "FIRST", "SECOND" }));
+    EXPECT_EQ(window->box().getNumItems(), factoryCount + 2);
+
+    window->choose(factoryCount + 1);
+    ASSERT_TRUE(window->button("DELETE").isEnabled());
+    window->press("DELETE");
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "SECOND" }));
+    EXPECT_EQ(window->entryTexts()[factoryCount], userMarker + "SECOND");
+    EXPECT_EQ(window->box().getNumItems(), factoryCount + 1);
+    EXPECT_EQ(window->box().getSelectedId(), 0);
+    EXPECT_EQ(window->box().getText(), "") << "the box shows PRESETS";
+    EXPECT_FALSE(processor.parameters.state.hasProperty("currentPresetName"));
+    EXPECT_FALSE(window->button("DELETE").isEnabled());
+}
+
+TEST_F(PresetBarTest, AReopenedWindowSelectsTheStoredNameWithDeleteDisabled)
+{
+    writeUserFile({ "Night Tape", "01 HELLO POND" });
+
+    struct Case
+    {
+        const char* storedName;
+        int expectedId;
+    };
+    const Case cases[] {
+        { "Night Tape", factoryCount + 1 },
+        { "NIGHT TAPE", factoryCount + 1 },
+        { "01 hello pond", 1 }, // the factory entry comes first
+        { "NOT THERE", 0 },
+        { "", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.storedName);
+        processor.setCurrentPresetName(c.storedName);
+        auto window = open(processor);
+        EXPECT_EQ(window->box().getSelectedId(), c.expectedId);
+        EXPECT_FALSE(window->button("DELETE").isEnabled());
+    }
+}
+
+TEST_F(PresetBarTest, SavingAFactoryNameThenReopeningSelectsTheFactoryEntry)
+{
+    {
+        auto window = open(processor);
+        window->type(juce::String::fromUTF8(warbler::factoryPresets[1].name).toLowerCase());
+        window->press("SAVE");
+        EXPECT_EQ(window->box().getSelectedId(), factoryCount + 1) << "the saved user entry is selected";
+    }
+
+    auto reopened = open(processor);
+    EXPECT_EQ(reopened->box().getSelectedId(), 2);
+    EXPECT_EQ(reopened->box().getNumItems(), factoryCount + 1);
+}
+
+TEST_F(PresetBarTest, TwoWindowsSavingInTurnKeepBothPresets)
+{
+    WarblerProcessor other;
+    auto first = open(processor);
+    auto second = open(other);
+
+    first->type("FROM FIRST");
+    first->press("SAVE");
+    second->type("FROM SECOND");
+    second->press("SAVE");
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "FROM FIRST", "FROM SECOND" }));
+    EXPECT_TRUE(second->entryTexts().contains(userMarker + "FROM FIRST"));
+    EXPECT_EQ(second->box().getText(), userMarker + "FROM SECOND");
+
+    first->type("FIRST AGAIN");
+    first->press("SAVE");
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "FROM FIRST", "FROM SECOND", "FIRST AGAIN" }));
+    const auto firstTexts = first->entryTexts();
+    EXPECT_TRUE(firstTexts.contains(userMarker + "FROM SECOND"));
+    EXPECT_EQ(first->box().getText(), userMarker + "FIRST AGAIN");
+    EXPECT_EQ(first->box().getSelectedId(), factoryCount + 3);
+
+    // A delete in one window keeps what the other saved meanwhile.
+    second->type("SECOND LATE");
+    second->press("SAVE");
+    first->choose(factoryCount + 1);
+    first->press("DELETE");
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "FROM SECOND", "FIRST AGAIN", "SECOND LATE" }));
+    EXPECT_EQ(first->box().getNumItems(), factoryCount + 3);
+}
+
+TEST_F(PresetBarTest, SaveOverABrokenFileKeepsItAsABackup)
+{
+    const juce::String broken = "<WARBLER_USER_PRESETS schemaVersion=\"13\"><PRESET name=\"HALF";
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE(file.replaceWithText(broken));
+
+    auto window = open(processor);
+    EXPECT_EQ(window->box().getNumItems(), factoryCount);
+    window->press("SAVE");
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "USER 1" }));
+    const auto backups = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "UserPresets-*.xml",
+                                                                  juce::File::FollowSymlinks::no);
+    ASSERT_EQ(backups.size(), 1);
+    EXPECT_EQ(backups[0].loadFileAsString(), broken);
+}
+
+} // namespace
