@@ -2,12 +2,14 @@
 // user would: choosing entries, stepping with "<" and ">", SAVE and DELETE, and reopening.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor/EditorSnapshot.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
 #include "presets/UserPresetFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -583,4 +585,33 @@ TEST_F(PresetBarTest, SaveOverABrokenFileKeepsItAsABackup)
     EXPECT_EQ(backups[0].loadFileAsString(), broken);
 }
 
+} // namespace
+
+namespace
+{
+// The bar as drawn: a selected user entry shows its white-circle text where "PRESETS" was.
+TEST_F(PresetBarTest, SnapshotShowsTheSelectedUserEntryInTheBox)
+{
+    writeUserFile({ "NIGHT TAPE" });
+    const auto boxArea = juce::Rectangle<int>(74, 18, 198, 23);
+    const auto render = [this](const juce::String& storedName)
+    {
+        processor.setCurrentPresetName(storedName);
+        const auto png = folder.getChildFile("snapshot-" + juce::String(storedName.hashCode()) + ".png");
+        EXPECT_TRUE(warbler::writeEditorSnapshot(processor, png));
+        if (const auto* keep = std::getenv("NEWTLARK_PRESETBAR_SNAPSHOT"); keep != nullptr && storedName.isNotEmpty())
+            png.copyFileTo(juce::File(keep));
+        return juce::ImageFileFormat::loadFrom(png);
+    };
+
+    const auto none = render({});
+    const auto selected = render("NIGHT TAPE");
+    ASSERT_TRUE(none.isValid() && selected.isValid());
+
+    int differing = 0;
+    for (int y = boxArea.getY(); y < boxArea.getBottom(); ++y)
+        for (int x = boxArea.getX(); x < boxArea.getRight(); ++x)
+            differing += none.getPixelAt(x, y) != selected.getPixelAt(x, y) ? 1 : 0;
+    EXPECT_GT(differing, 50) << "the box text changed";
+}
 } // namespace
