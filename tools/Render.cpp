@@ -2,9 +2,6 @@
 
 #include "PluginProcessor.h"
 #include "ToolSupport.h"
-#include "presets/PresetList.h"
-#include "presets/PresetRecall.h"
-#include "presets/UserPresetFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -174,19 +171,13 @@ int runRender(const juce::StringArray& args)
     // Parameters are checked before any file is touched, so a typo never
     // leaves a half-done render behind.
     WarblerProcessor processor;
+    // The preset first, so single --set options can override what it wrote.
     if (options.presetName.isNotEmpty())
-    {
-        // The same list and recall as the editor's preset bar; single --set
-        // options then override what the preset wrote.
-        const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
-        const int index = warbler::findPresetIndex(presets, options.presetName);
-        if (index < 0)
+        if (const auto error = applyNamedPreset(processor, options.presetName))
         {
-            printError("unknown preset \"" + options.presetName + "\" (see `newtlark presets`)");
+            printError(*error);
             return exitUsage;
         }
-        warbler::applyPreset(processor, presets.getReference(index));
-    }
     for (const auto& setting : options.settings)
         if (const auto error = applyParameterSetting(processor, setting))
         {

@@ -1,6 +1,9 @@
 #include "ToolSupport.h"
 
 #include "PluginProcessor.h"
+#include "presets/PresetList.h"
+#include "presets/PresetRecall.h"
+#include "presets/UserPresetFile.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +44,17 @@ std::optional<juce::String> applyParameterSetting(WarblerProcessor& processor, c
     const auto& range = parameter->getNormalisableRange();
     const auto plain = juce::jlimit(range.start, range.end, (float)*value);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    return std::nullopt;
+}
+
+std::optional<juce::String> applyNamedPreset(WarblerProcessor& processor, const juce::String& name)
+{
+    const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
+    const int index = warbler::findPresetIndex(presets, name);
+    if (index < 0)
+        return "unknown preset \"" + name + "\" (see `newtlark presets`)";
+
+    warbler::applyPreset(processor, presets.getReference(index));
     return std::nullopt;
 }
 

@@ -20,5 +20,9 @@ std::optional<double> parseNumber(const juce::String& text);
 // processor's parameter. On failure returns the message to print.
 std::optional<juce::String> applyParameterSetting(WarblerProcessor& processor, const juce::String& assignment);
 
+// Applies a factory or user preset by name (ignoring case) exactly as the
+// editor's preset bar recalls it. On failure returns the message to print.
+std::optional<juce::String> applyNamedPreset(WarblerProcessor& processor, const juce::String& name);
+
 void printError(const juce::String& message);
 } // namespace newtlark

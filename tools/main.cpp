@@ -17,7 +17,7 @@ const char* const usage = R"(usage:
   newtlark render IN.wav OUT.wav [--preset NAME] [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]
   newtlark params
   newtlark presets
-  newtlark snapshot OUT.png [--set ID=VALUE]...
+  newtlark snapshot OUT.png [--preset NAME] [--set ID=VALUE]...
 )";
 
 int printParameters()
@@ -45,7 +45,8 @@ int printPresets()
     return newtlark::exitOk;
 }
 
-// Writes the editor window as a 760 x 760 PNG, after the given settings.
+// Writes the editor window as a 760 x 760 PNG, after the given preset and
+// settings (applied in the order given).
 int writeSnapshot(const juce::StringArray& args)
 {
     if (args.isEmpty())
@@ -58,12 +59,16 @@ int writeSnapshot(const juce::StringArray& args)
     WarblerProcessor processor;
     for (int i = 1; i < args.size(); ++i)
     {
-        if (args[i] != "--set" || i + 1 >= args.size())
+        const bool isPreset = args[i] == "--preset";
+        if ((!isPreset && args[i] != "--set") || i + 1 >= args.size())
         {
-            newtlark::printError("snapshot takes only --set ID=VALUE options, got \"" + args[i] + "\"");
+            newtlark::printError("snapshot takes --preset NAME and --set ID=VALUE options, got \"" + args[i] + "\"");
             return newtlark::exitUsage;
         }
-        if (const auto error = newtlark::applyParameterSetting(processor, args[++i]))
+        const auto& value = args[++i];
+        const auto error =
+            isPreset ? newtlark::applyNamedPreset(processor, value) : newtlark::applyParameterSetting(processor, value);
+        if (error)
         {
             newtlark::printError(*error);
             return newtlark::exitUsage;

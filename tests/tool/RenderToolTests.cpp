@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -236,6 +237,20 @@ TEST_F(ToolWithUserPresets, RenderAppliesAPresetBeforeSingleSettings)
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.output.contains("99 NOTHING"));
     EXPECT_FALSE(folder.getChildFile("x.wav").exists());
+}
+
+TEST_F(ToolWithUserPresets, SnapshotWritesTheWindowAfterPresetAndSettings)
+{
+    const auto png = folder.getChildFile("window.png");
+    const auto run = runTool({ "snapshot", png.getFullPathName(), "--preset", "Dusty Loop", "--set", "sync=4" });
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto image = juce::PNGImageFormat::loadFrom(png);
+    EXPECT_EQ(image.getWidth(), 760);
+    EXPECT_EQ(image.getHeight(), 760);
+
+    const auto unknown = runTool({ "snapshot", folder.getChildFile("x.png").getFullPathName(), "--preset", "Nope" });
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_FALSE(folder.getChildFile("x.png").exists());
 }
 
 TEST_F(RenderTool, ListsTheNineteenParameters)
