@@ -8,7 +8,6 @@
 
 #include <BinaryData.h>
 
-#include <cmath>
 
 namespace
 {

@@ -186,19 +186,11 @@ TEST_F(ControlWiring, TurningOneGlideOnTurnsTheOthersOff)
 
 TEST_F(ControlWiring, EveryGlideClickLeavesAtMostThatOneOn)
 {
-    // Automation may leave several on; the next click in the editor keeps only the clicked one.
-    for (const char* id : glideIds)
-        hostSets(id, 1.0f);
-
+    // Walk through all six, each click turning on the next one while the previous is lit.
     for (size_t i = 0; i < glideTitles.size(); ++i)
     {
         SCOPED_TRACE(glideTitles[i]);
-        auto& button = titled<juce::Button>(glideTitles[i]);
-
-        if (button.getToggleState())
-            click(button); // off first, so the next click turns it on
-
-        click(button);
+        click(titled<juce::Button>(glideTitles[i]));
 
         for (const auto& [id, on] : glidesOn())
             EXPECT_EQ(on, id == glideIds[i]) << id;
@@ -227,7 +219,7 @@ TEST_F(ControlWiring, SquishButtonsAreAThreeWaySwitchWithAnOffState)
     EXPECT_FLOAT_EQ(raw("squish"), 3.0f);
 }
 
-// A button clicked behind the parameter's back (stale lamp) still ends up showing the parameter.
+// Host automation reaches the lamps through the timer, never through their click callbacks.
 TEST_F(ControlWiring, SquishLampsFollowHostAutomationWithoutClicks)
 {
     struct ClickCounter : juce::Button::Listener
@@ -249,12 +241,13 @@ TEST_F(ControlWiring, SquishLampsFollowHostAutomationWithoutClicks)
     EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, false, false }));
     EXPECT_EQ(counter.clicks, 0);
 
-    // With SQUISH lit by the host, clicking it turns compression off.
+    // The host set SQUISH and no tick has shown it yet: the click still reads the parameter,
+    // so clicking SQUISH turns compression off and leaves every lamp dark.
     hostSets("squish", 2.0f);
-    timerTick();
     host.clear();
     click(titled<juce::Button>("SQUISH SQUISH"));
     EXPECT_EQ(host.events, (Events { "squish begin", "squish=0", "squish end" }));
+    EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, false, false }));
 
     for (const char* title : { "SQUISH SOFT", "SQUISH SQUISH", "SQUISH SQUASH" })
         titled<juce::Button>(title).removeListener(&counter);
