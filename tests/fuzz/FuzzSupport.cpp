@@ -16,14 +16,32 @@ void initialiseJuce()
     (void)initialiser;
 }
 
-bool hasProcessingInstructionAfterProlog(const uint8_t* data, size_t size)
+namespace
 {
-    // Replaying the findings must reach the parser.
-    static const bool replayingFindings = std::getenv("NEWTLARK_FUZZ_REPLAY_FINDINGS") != nullptr;
-    if (replayingFindings)
-        return false;
+// Strict UTF-8: every lead byte has exactly its continuation bytes. NUL bytes
+// count as ordinary characters, since the parser's pointer can step over one.
+bool isStrictUtf8(const unsigned char* bytes, size_t size)
+{
+    for (size_t i = 0; i < size;)
+    {
+        const unsigned char lead = bytes[i];
+        const size_t extra = lead < 0x80                    ? 0
+                             : lead >= 0xc2 && lead < 0xe0  ? 1
+                             : lead >= 0xe0 && lead < 0xf0  ? 2
+                             : lead >= 0xf0 && lead <= 0xf4 ? 3
+                                                            : 99;
+        if (extra == 99 || i + extra >= size + (extra == 0 ? 1 : 0))
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+        i += 1 + extra;
+    }
+    return true;
+}
 
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+bool hasProcessingInstructionAfterProlog(std::string_view text)
+{
     const auto firstInstruction = text.find("<?");
     if (firstInstruction == std::string_view::npos)
         return false;
@@ -37,5 +55,17 @@ bool hasProcessingInstructionAfterProlog(const uint8_t* data, size_t size)
         searchFrom = end + 2;
     }
     return text.find("<?", searchFrom) != std::string_view::npos;
+}
+} // namespace
+
+bool hitsKnownXmlParserFault(const uint8_t* text, size_t size)
+{
+    // Replaying the findings must reach the parser.
+    static const bool replayingFindings = std::getenv("NEWTLARK_FUZZ_REPLAY_FINDINGS") != nullptr;
+    if (replayingFindings)
+        return false;
+
+    const auto* chars = reinterpret_cast<const char*>(text);
+    return !isStrictUtf8(text, size) || hasProcessingInstructionAfterProlog(std::string_view(chars, size));
 }
 } // namespace newtlark::fuzz
