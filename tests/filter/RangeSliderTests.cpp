@@ -1,4 +1,4 @@
-#include "GestureRecorder.h"
+#include "support/GestureRecorder.h"
 #include "PluginProcessor.h"
 #include "editor/WarblerRangeSlider.h"
 

@@ -6,6 +6,7 @@
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
 #include "presets/UserPresetFile.h"
+#include "support/GestureRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -302,56 +303,6 @@ TEST_F(PresetBarTest, ChoosingAUserPresetRecallsItsDivisionAndJumpVolAndAllowsDe
     EXPECT_EQ(storedPresetName(processor), "MINE");
 }
 
-// Records what the host sees from every parameter: "time value", "squish begin" and so on.
-class HostView : private juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit HostView(WarblerProcessor& processor)
-    {
-        for (const char* id : allParameterIds)
-        {
-            auto* parameter = processor.parameters.getParameter(id);
-            parameter->addListener(this);
-            watched.push_back({ parameter, id });
-        }
-    }
-
-    ~HostView() override
-    {
-        for (auto& entry : watched)
-            entry.parameter->removeListener(this);
-    }
-
-    std::vector<std::string> events;
-
-private:
-    struct Watched
-    {
-        juce::AudioProcessorParameter* parameter;
-        std::string id;
-    };
-
-    std::string idOf(int parameterIndex) const
-    {
-        for (const auto& entry : watched)
-            if (entry.parameter->getParameterIndex() == parameterIndex)
-                return entry.id;
-        return "?";
-    }
-
-    void parameterValueChanged(int parameterIndex, float) override
-    {
-        events.push_back(idOf(parameterIndex) + " value");
-    }
-
-    void parameterGestureChanged(int parameterIndex, bool starting) override
-    {
-        events.push_back(idOf(parameterIndex) + (starting ? " begin" : " end"));
-    }
-
-    std::vector<Watched> watched;
-};
-
 TEST_F(PresetBarTest, RecallSetsTheMainParametersBareThenEachTailParameterInItsOwnGesture)
 {
     writeUserFile({ "MINE" });
@@ -360,7 +311,7 @@ TEST_F(PresetBarTest, RecallSetsTheMainParametersBareThenEachTailParameterInItsO
     for (int itemId : { 3, factoryCount + 1 })
     {
         SCOPED_TRACE(itemId);
-        HostView host(processor);
+        GestureRecorder host(processor.parameters, allParameterIds);
         window->choose(itemId);
 
         std::vector<std::string> expected;

@@ -2,17 +2,25 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-// Records what the host would see from the filter parameters: every gesture begin and end and
-// every value change, as "filterHp begin", "filterLp value", "filterLp end" and so on.
+// Records what the host would see from the given parameters (the two filter corners unless
+// told otherwise): every gesture begin and end and every value change, as "filterHp begin",
+// "filterLp value", "filterLp end" and so on.
 class GestureRecorder : private juce::AudioProcessorParameter::Listener
 {
 public:
-    explicit GestureRecorder(juce::AudioProcessorValueTreeState& state)
+    explicit GestureRecorder(juce::AudioProcessorValueTreeState& state,
+                             std::initializer_list<const char*> ids = { "filterHp", "filterLp" })
+        : GestureRecorder(state, std::vector<const char*>(ids))
     {
-        for (const char* id : { "filterHp", "filterLp" })
+    }
+
+    GestureRecorder(juce::AudioProcessorValueTreeState& state, const std::vector<const char*>& ids)
+    {
+        for (const char* id : ids)
         {
             auto* parameter = state.getParameter(id);
             parameter->addListener(this);
