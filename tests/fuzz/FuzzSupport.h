@@ -18,6 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// The entry points libFuzzer calls; every target defines both.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
 namespace newtlark::fuzz
 {
 // JUCE's message manager for the whole run (parameter trees start timers).
