@@ -144,10 +144,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (auto* parameter : p.getParameters())
         {
             const float expected = before[index++];
-            if (parameter->getValue() != expected)
+            const bool same = juce::exactlyEqual(parameter->getValue(), expected);
+            if (!same)
                 std::fprintf(stderr, "%s: %.9g before saving, %.9g after reading back\n",
                              parameter->getName(64).toRawUTF8(), (double)expected, (double)parameter->getValue());
-            NEWTLARK_FUZZ_CHECK(parameter->getValue() == expected);
+            NEWTLARK_FUZZ_CHECK(same);
         }
     }
 
