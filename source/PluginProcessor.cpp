@@ -1,4 +1,6 @@
 #include "PluginProcessor.h"
+
+#include "UntrustedXml.h"
 #include "PluginEditor.h"
 
 #include <cmath>
@@ -65,7 +67,7 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const auto available = (size_t)sizeInBytes - stateHeaderBytes;
     const auto textLength = std::min(declaredLength, available);
     const auto* text = static_cast<const char*>(data) + stateHeaderBytes;
-    return juce::parseXML(juce::String::fromUTF8(text, (int)textLength));
+    return warbler::parseUntrustedXml(text, textLength);
 }
 
 void repairLegacyState(juce::ValueTree& state)

@@ -1,5 +1,7 @@
 #include "presets/UserPresetFile.h"
 
+#include "UntrustedXml.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cmath>
@@ -95,7 +97,7 @@ LoadedFile loadFile(const juce::File& file)
         return loaded;
 
     loaded.state = FileState::unreadable;
-    const auto xml = juce::parseXML(file);
+    const auto xml = parseUntrustedXmlFile(file);
     if (xml == nullptr)
         return loaded;
 

@@ -81,11 +81,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The XML text: after the marker byte, or after the block header.
-    const size_t textStart = size > 0 && data[0] == 'X' ? 1 : std::min<size_t>(size, 8);
-    if (newtlark::fuzz::hitsKnownXmlParserFault(data + textStart, size - textStart))
-        return -1; // a known parser fault; not added to the corpus
-
     auto& p = processor();
 
     // Every input starts from the same place, so a finding reproduces alone.

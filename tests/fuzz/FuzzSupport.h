@@ -27,14 +27,4 @@ namespace newtlark::fuzz
 // JUCE's message manager for the whole run (parameter trees start timers).
 void initialiseJuce();
 
-// Known faults of JUCE 8.0.6's XML parser, both reached through the state
-// reader and the user preset file loader:
-// - it never returns from a processing instruction inside an element that is
-//   followed by text, e.g. "<A><?x?>b</A>";
-// - it reads past the end of text that is not valid UTF-8, e.g. "<P>\xff".
-// The fuzzers step around these (findings/ holds their reproducers, run as
-// tests of their own) so that they keep exploring everything else. True when
-// `text` would hit one of them; always false when NEWTLARK_FUZZ_REPLAY_FINDINGS
-// is set.
-bool hitsKnownXmlParserFault(const uint8_t* text, size_t size);
 } // namespace newtlark::fuzz

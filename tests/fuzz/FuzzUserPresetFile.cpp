@@ -53,9 +53,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (newtlark::fuzz::hitsKnownXmlParserFault(data, size))
-        return -1; // a known parser fault; not added to the corpus
-
     const auto file = scratchFolder().getChildFile("UserPresets.xml");
     file.replaceWithData(data, size);
 
