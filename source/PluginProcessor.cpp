@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "UntrustedXml.h"
 #include "PluginEditor.h"
+#include "UntrustedXml.h"
 
 #include <cmath>
 
@@ -425,8 +425,41 @@ void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
     const int division = syncIndex >= 1 ? std::min(syncIndex, maxSyncDivision) : lastSyncDivision.load();
     state.setProperty(lastSyncDivisionAttribute, division, nullptr);
 
+    writeMissingParameterValues(state);
+
     if (auto xml = state.createXml())
         copyXmlToBinary(*xml, destData);
+}
+
+// JUCE writes a parameter's "value" into its tree child only once the value
+// has changed since the child was made, so after restoring a state that lacked
+// a parameter the child stands without one. Saved states always carry every
+// value, so they never depend on a reader's defaults.
+void WarblerProcessor::writeMissingParameterValues(juce::ValueTree& state) const
+{
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        auto child = state.getChildWithProperty(idAttribute, ranged->getParameterID());
+        if (child.isValid() && !child.hasProperty(valueAttribute))
+            child.setProperty(valueAttribute, ranged->convertFrom0to1(ranged->getValue()), nullptr);
+    }
+}
+
+// A "value" of "nan" or "inf" would reach the parameter unclamped; such
+// values fall back to the parameter's default like a missing one.
+void WarblerProcessor::replaceNonFiniteValues(juce::ValueTree& state) const
+{
+    for (auto child : state)
+    {
+        auto* parameter = parameters.getParameter(child.getProperty(idAttribute).toString());
+        if (parameter == nullptr || !child.hasProperty(valueAttribute))
+            continue;
+        if (!std::isfinite((double)child.getProperty(valueAttribute)))
+            child.setProperty(valueAttribute, parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
+    }
 }
 
 void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
@@ -440,6 +473,7 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
 
     repairLegacyState(newState);
+    replaceNonFiniteValues(newState);
 
     const int storedDivision = newState.getProperty(lastSyncDivisionAttribute, defaultSyncDivision);
     lastSyncDivision.exchange(clampSyncDivision(storedDivision));

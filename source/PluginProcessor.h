@@ -99,5 +99,8 @@ public:
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
+    void writeMissingParameterValues(juce::ValueTree& state) const;
+    void replaceNonFiniteValues(juce::ValueTree& state) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerProcessor)
 };

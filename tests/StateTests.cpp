@@ -209,6 +209,38 @@ TEST(SavedState, RestoreWithoutPresetNameClearsIt)
     EXPECT_EQ(p.parameters.state.getProperty("currentPresetName").toString(), "USER 2");
 }
 
+TEST(SavedState, NonFiniteValuesFallBackToTheDefaults)
+{
+    WarblerProcessor p;
+    setPlain(p, "time", 700);
+    setPlain(p, "output", -12);
+    setPlain(p, "echo", 10);
+    loadState(p, blockFromXmlText(R"(<WARBLER schemaVersion="13"><PARAM id="time" value="nan"/>)"
+                                  R"(<PARAM id="output" value="inf"/><PARAM id="echo" value="-inf"/></WARBLER>)"));
+    EXPECT_FLOAT_EQ(plainValue(p, "time"), 300);
+    EXPECT_FLOAT_EQ(plainValue(p, "output"), 0);
+    EXPECT_FLOAT_EQ(plainValue(p, "echo"), 50);
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE(std::isfinite(parameter->getValue()));
+}
+
+// After restoring a state that lacked some parameters, the next save still
+// holds a value for every one of them.
+TEST(SavedState, EverySavedParameterCarriesAValue)
+{
+    WarblerProcessor p;
+    loadState(p, blockFromXmlText(R"(<WARBLER schemaVersion="13"><PARAM id="burn" value="20"/></WARBLER>)"));
+    const auto xml = juce::parseXML(stateXmlText(saveState(p)));
+    ASSERT_NE(xml, nullptr);
+    int params = 0;
+    for (auto* child : xml->getChildWithTagNameIterator("PARAM"))
+    {
+        ++params;
+        EXPECT_TRUE(child->hasAttribute("value")) << child->getStringAttribute("id");
+    }
+    EXPECT_EQ(params, 19);
+}
+
 TEST(SavedState, MalformedBlocksChangeNothing)
 {
     auto withLength = [](juce::MemoryBlock block, juce::uint32 length)

@@ -145,7 +145,11 @@ TEST(RealTimeSafety, TheAllocationCounterSeesAllocations)
         std::free(q);
         seen = allocationCount.load();
     }
+#if NEWTLARK_SANITIZED_ALLOCATOR
+    EXPECT_EQ(seen, 1) << "under a sanitizer only operator new is counted";
+#else
     EXPECT_EQ(seen, 2);
+#endif
 }
 
 TEST(RealTimeSafety, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingParameters)
