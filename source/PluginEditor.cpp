@@ -8,7 +8,6 @@
 
 #include <BinaryData.h>
 
-
 namespace
 {
 const std::array<const char*, 4> knobNames { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
@@ -186,9 +185,12 @@ void WarblerEditor::configurePingPongBurnAndGlides()
 // The click has already toggled the button and its attachment has written the parameter.
 // Turning one glide on turns every other one off, each through its own click so that its
 // attachment writes false at once; turning a glide off leaves all of them off, which is fine.
+// The attachment also "clicks" the button when it follows its parameter; those changes come
+// from the host (automation, a restore) and are left alone, or an open window would rewrite
+// the host's automation and the audio side resolves several glides by priority anyway.
 void WarblerEditor::keepOnlyGlide(WarblerPitchButton& clicked)
 {
-    if (!clicked.getToggleState())
+    if (!clicked.getToggleState() || !clicked.isDeliveringUserClick())
         return;
 
     for (auto* other :

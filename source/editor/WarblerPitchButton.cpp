@@ -88,3 +88,23 @@ void WarblerPitchButton::paintButton(juce::Graphics& g, bool shouldDrawButtonAsH
         direction = -direction;
     }
 }
+
+// Every way a person clicks a button reaches it through one of these three:
+// the mouse, and triggerClick() for the keyboard and assistive technology.
+void WarblerPitchButton::mouseDown(const juce::MouseEvent& event)
+{
+    const juce::ScopedValueSetter<bool> userClick(deliveringUserClick, true);
+    juce::ToggleButton::mouseDown(event);
+}
+
+void WarblerPitchButton::mouseUp(const juce::MouseEvent& event)
+{
+    const juce::ScopedValueSetter<bool> userClick(deliveringUserClick, true);
+    juce::ToggleButton::mouseUp(event);
+}
+
+void WarblerPitchButton::handleCommandMessage(int commandId)
+{
+    const juce::ScopedValueSetter<bool> userClick(deliveringUserClick, true);
+    juce::ToggleButton::handleCommandMessage(commandId);
+}

@@ -12,8 +12,19 @@ public:
 
     void paintButton(juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    // True while a click from the mouse, the keyboard or assistive technology
+    // is being delivered, false when the toggle follows its parameter (host
+    // automation, a preset, a state restore).
+    bool isDeliveringUserClick() const { return deliveringUserClick; }
+
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void handleCommandMessage(int commandId) override;
+
     int glideIndex = 1;
 
 private:
+    bool deliveringUserClick = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerPitchButton)
 };

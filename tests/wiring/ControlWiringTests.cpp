@@ -197,6 +197,27 @@ TEST_F(ControlWiring, EveryGlideClickLeavesAtMostThatOneOn)
     }
 }
 
+// Glides that the host turns on (automation, a restore) stay as the host set them: the
+// window only shows them, and the audio side picks one by its priority.
+TEST_F(ControlWiring, HostAutomationOfGlidesIsShownButNeverRewritten)
+{
+    hostSets("glideDown2", 1.0f);
+    host.clear();
+    hostSets("glideUp", 1.0f);
+    deliverPendingMessages();
+
+    EXPECT_TRUE(titled<juce::Button>("GLIDE DOWN TWO").getToggleState());
+    EXPECT_TRUE(titled<juce::Button>("GLIDE UP").getToggleState());
+    EXPECT_TRUE(raw("glideDown2") > 0.5f);
+    EXPECT_TRUE(host.gestures().empty()) << "the window wrote nothing back";
+    EXPECT_FALSE(host.wrote("glideDown2"));
+
+    // A click in the window still keeps only the clicked glide.
+    click(titled<juce::Button>("GLIDE UP TWO"));
+    for (const auto& [id, on] : glidesOn())
+        EXPECT_EQ(on, id == std::string("glideUp2")) << id;
+}
+
 TEST_F(ControlWiring, SquishButtonsAreAThreeWaySwitchWithAnOffState)
 {
     auto& soft = titled<juce::Button>("SQUISH SOFT");
