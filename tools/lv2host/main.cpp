@@ -29,6 +29,7 @@ namespace
 const char* const usage = R"(usage:
   newtlark-lv2host render PLUGIN_URI IN.wav OUT.wav [--set ID=VALUE]... [--block N]
   newtlark-lv2host compare A.wav B.wav TOLERANCE
+  newtlark-lv2host params PLUGIN_URI
 PLUGIN_URI is looked up on LV2_PATH. ID is a parameter symbol; the parameter's
 URI is PLUGIN_URI:ID.
 )";
@@ -360,6 +361,43 @@ int compareFiles(const std::string& first, const std::string& second, double tol
               << std::endl;
     return largest <= tolerance && peak > 0.0 ? exitOk : exitFailure;
 }
+// The parameters a host finds in the plug-in's description: every property
+// it declares writable (patch:writable), with its label, one a line.
+int listParameters(const std::string& pluginUri)
+{
+    LilvWorld* world = lilv_world_new();
+    lilv_world_load_all(world);
+    LilvNode* uri = lilv_new_uri(world, pluginUri.c_str());
+    const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+    int result = exitFailure;
+    if (plugin == nullptr)
+    {
+        std::cerr << "newtlark-lv2host: no plug-in " << pluginUri << " on LV2_PATH" << std::endl;
+    }
+    else
+    {
+        // lilv reads a plug-in's data files only on demand.
+        lilv_world_load_resource(world, lilv_plugin_get_uri(plugin));
+        LilvNode* writable = lilv_new_uri(world, LV2_PATCH__writable);
+        LilvNode* label = lilv_new_uri(world, "http://www.w3.org/2000/01/rdf-schema#label");
+        LilvNodes* properties = lilv_world_find_nodes(world, lilv_plugin_get_uri(plugin), writable, nullptr);
+        LILV_FOREACH(nodes, i, properties)
+        {
+            const LilvNode* property = lilv_nodes_get(properties, i);
+            LilvNode* name = lilv_world_get(world, property, label, nullptr);
+            std::cout << lilv_node_as_uri(property) << "\t" << (name != nullptr ? lilv_node_as_string(name) : "")
+                      << "\n";
+            lilv_node_free(name);
+        }
+        lilv_nodes_free(properties);
+        lilv_node_free(label);
+        lilv_node_free(writable);
+        result = exitOk;
+    }
+    lilv_node_free(uri);
+    lilv_world_free(world);
+    return result;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -375,6 +413,8 @@ int main(int argc, char** argv)
         }
         return Lv2Render(options).run();
     }
+    if (command == "params" && argc == 3)
+        return listParameters(argv[2]);
     if (command == "compare" && argc == 5)
         return compareFiles(argv[2], argv[3], std::atof(argv[4]));
 
