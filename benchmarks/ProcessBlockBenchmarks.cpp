@@ -1,5 +1,6 @@
 // Cost of the audio callback per stereo frame, for the default settings and with every feature on.
 #include "PluginProcessor.h"
+#include "dsp/DspTestHelpers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,44 +12,15 @@ namespace
 {
 constexpr int blockSize = 512;
 
-struct FixedTempo : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm(120.0);
-        return info;
-    }
-};
-
-void setPlain(WarblerProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-}
-
-void setEveryFeatureOn(WarblerProcessor& p)
-{
-    setPlain(p, "burn", 100.0f);
-    setPlain(p, "squish", 3.0f);
-    setPlain(p, "width", 100.0f);
-    setPlain(p, "glideUp3", 1.0f);
-    setPlain(p, "memory", 100.0f);
-    setPlain(p, "pingPong", 1.0f);
-    setPlain(p, "filterHp", 300.0f);
-    setPlain(p, "filterLp", 5000.0f);
-    setPlain(p, "echo", 90.0f);
-    setPlain(p, "sync", 3.0f); // 1/8
-}
-
 void processBlockPerFrame(benchmark::State& state, bool everyFeature)
 {
     const double sampleRate = (double)state.range(0);
-    FixedTempo tempo;
+    dsptest::TempoPlayHead tempo;
+    tempo.bpm = 120.0;
     auto processor = std::make_unique<WarblerProcessor>();
     processor->setPlayHead(&tempo);
     if (everyFeature)
-        setEveryFeatureOn(*processor);
+        dsptest::setEveryFeatureOn(*processor);
     processor->prepareToPlay(sampleRate, blockSize);
 
     juce::AudioBuffer<float> buffer(2, blockSize);
