@@ -125,7 +125,7 @@ void WarblerRangeSlider::writeThumbValues()
     // A late value report of a position refresh() itself placed (for instance one still queued
     // when a drag ended) carries nothing from the user, and writing it would store a crossed
     // pair's mean.
-    if (getMinValue() == shownMinimum && getMaxValue() == shownMaximum)
+    if (juce::exactlyEqual(getMinValue(), shownMinimum) && juce::exactlyEqual(getMaxValue(), shownMaximum))
         return;
 
     // Both values are taken first: writing the high-pass corner refreshes the thumbs from the

@@ -1,6 +1,6 @@
-#include "support/GestureRecorder.h"
 #include "PluginProcessor.h"
 #include "editor/FilterFrequency.h"
+#include "support/GestureRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,9 @@ TEST_P(ParseFilterFrequency, ReadsHertzKilohertzAndRejectsEverythingElse)
     ASSERT_EQ(result.has_value(), c.hertz.has_value()) << '"' << c.text << '"';
 
     if (c.hertz.has_value())
+    {
         EXPECT_NEAR(*result, *c.hertz, 1e-9) << '"' << c.text << '"';
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseFilterFrequency, ::testing::ValuesIn(parseCases));

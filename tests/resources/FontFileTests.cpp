@@ -14,11 +14,12 @@ namespace
 class SfntFile
 {
 public:
-    SfntFile(const char* data, int size) : bytes(reinterpret_cast<const unsigned char*>(data)), size((size_t)size)
+    SfntFile(const char* data, int byteCount)
+        : bytes(reinterpret_cast<const unsigned char*>(data)), size((size_t)byteCount)
     {
-        if (size < 12)
+        if (byteCount < 12)
             return;
-        const int numTables = u16(4);
+        const int numTables = (int)u16(4);
         for (int i = 0; i < numTables; ++i)
         {
             const size_t record = 12 + (size_t)i * 16;
@@ -52,7 +53,7 @@ public:
         if (found == tables.end())
             return std::nullopt;
         const size_t base = found->second.offset;
-        const int count = u16(base + 2);
+        const int count = (int)u16(base + 2);
         const size_t strings = base + u16(base + 4);
         for (int i = 0; i < count; ++i)
         {

@@ -348,7 +348,9 @@ TEST_F(ControlWiring, AccessibleTextsAndTooltips)
         EXPECT_EQ(component.getDescription(), c.description);
 
         if (auto* tooltipped = dynamic_cast<juce::SettableTooltipClient*>(&component))
+        {
             EXPECT_EQ(tooltipped->getTooltip(), c.tooltip);
+        }
     }
 
     EXPECT_EQ(titled<juce::Button>("PING PONG").getButtonText(), "PING PONG");
