@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace
 {
@@ -19,6 +20,10 @@ const juce::File& scratchFolder()
                 .getChildFile("newtlark-fuzz-presets-" + juce::String(juce::Time::getCurrentTime().toMilliseconds()) +
                               "-" + juce::String(juce::Random::getSystemRandom().nextInt()));
         dir.createDirectory();
+        // libFuzzer ends the process with exit(), so the folder goes then. The path is
+        // kept on the heap because the static File is destroyed before this handler runs.
+        static const auto* path = new juce::String(dir.getFullPathName());
+        std::atexit([] { juce::File(*path).deleteRecursively(); });
         return dir;
     }();
     return folder;

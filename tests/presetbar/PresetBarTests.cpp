@@ -7,6 +7,7 @@
 #include "presets/Preset.h"
 #include "presets/UserPresetFile.h"
 #include "support/GestureRecorder.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -124,9 +125,8 @@ class PresetBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("newtlark-presetbar-test", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = makePrivateTestFolder("newtlark-presetbar-test");
+        ASSERT_TRUE(folder.isDirectory());
         file = folder.getChildFile("Oxbend Plugins").getChildFile("Warbler").getChildFile("UserPresets.xml");
         scopedFile = std::make_unique<WarblerEditor::ScopedUserPresetFile>(file);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/UserPresetFile.h"
+#include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,8 @@ class PresetFileTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("newtlark-presets-test", "", false);
-        ASSERT_TRUE(folder.createDirectory());
+        folder = makePrivateTestFolder("newtlark-presets-test");
+        ASSERT_TRUE(folder.isDirectory());
         file = folder.getChildFile("Oxbend Plugins").getChildFile("Warbler").getChildFile("UserPresets.xml");
     }
 

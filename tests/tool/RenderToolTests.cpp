@@ -1,3 +1,5 @@
+#include "support/TestFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -28,9 +30,9 @@ ToolRun runTool(const juce::StringArray& args)
 class RenderTool : public ::testing::Test
 {
 protected:
-    juce::File folder = juce::File::createTempFile("newtlark-tool");
+    juce::File folder = makePrivateTestFolder("newtlark-tool");
 
-    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void SetUp() override { ASSERT_TRUE(folder.isDirectory()); }
     void TearDown() override { folder.deleteRecursively(); }
 
     juce::File writeWav(const juce::String& name, const juce::AudioBuffer<float>& audio, double rate, int bits)
