@@ -418,7 +418,11 @@ void WarblerProcessor::changeProgramName(int, const juce::String&) {}
 
 void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    auto state = parameters.copyState();
+    juce::ValueTree state;
+    {
+        const juce::ScopedLock nameLock(presetNameLock);
+        state = parameters.copyState();
+    }
     state.setProperty(schemaVersionAttribute, stateSchemaVersion, nullptr);
 
     const auto syncIndex = (int)std::lround(raw.sync->load());
@@ -478,6 +482,7 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
     const int storedDivision = newState.getProperty(lastSyncDivisionAttribute, defaultSyncDivision);
     lastSyncDivision.exchange(clampSyncDivision(storedDivision));
 
+    const juce::ScopedLock nameLock(presetNameLock);
     parameters.replaceState(newState);
 }
 
@@ -492,11 +497,18 @@ bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 
 void WarblerProcessor::setCurrentPresetName(const juce::String& name)
 {
+    const juce::ScopedLock nameLock(presetNameLock);
     auto root = parameters.state;
     if (name.isNotEmpty())
         root.setProperty(currentPresetNameProperty, name, nullptr);
     else
         root.removeProperty(currentPresetNameProperty, nullptr);
+}
+
+juce::String WarblerProcessor::getCurrentPresetName() const
+{
+    const juce::ScopedLock nameLock(presetNameLock);
+    return parameters.state.getProperty(currentPresetNameProperty).toString();
 }
 
 void WarblerProcessor::parameterChanged(const juce::String&, float newValue)

@@ -81,7 +81,14 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* utf8, size_t siz
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (!file.loadFileAsData(bytes) || bytes.getSize() < 2)
+    if (!file.loadFileAsData(bytes))
+        return nullptr;
+    return parseUntrustedXmlFileData(bytes);
+}
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFileData(const juce::MemoryBlock& bytes)
+{
+    if (bytes.getSize() < 2)
         return nullptr;
 
     const auto* data = static_cast<const char*>(bytes.getData());

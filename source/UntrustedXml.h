@@ -17,6 +17,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* utf8, size_t siz
 // The same for a whole file: a UTF-8 byte order mark is skipped, UTF-16 text
 // (with its byte order mark) is converted first. Unreadable files give nullptr.
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file);
+// The same for a file's bytes already read (by a caller that bounds what it reads).
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFileData(const juce::MemoryBlock& bytes);
 
 // Strict UTF-8: every lead byte has exactly the continuation bytes it
 // announces and none run past the end.
