@@ -4,6 +4,7 @@
 // data race; in the plain build the name and the state still have to stay consistent.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -85,25 +86,13 @@ TEST(ThreadsWithWindow, NamingAndReadingPresetNamesWhileAHostThreadSavesAndResto
         }
     };
 
-    // The steps run from the message loop, between the window's timer ticks and the
-    // parameter tree's own, as they would in a host.
-    constexpr int steps = 400;
-    int step = 0;
-    auto* messages = juce::MessageManager::getInstance();
-    juce::TimedCallback driver(
-        [&]
-        {
-            if (step == steps)
-            {
-                driver.stopTimer();
-                messages->stopDispatchLoop();
-                return;
-            }
-            namingStep(step++);
-        });
-    driver.startTimer(1);
-    messages->runDispatchLoop();
-    EXPECT_EQ(step, steps);
+    // The steps run between the window's timer ticks and the parameter tree's own, as they
+    // would in a host's message loop.
+    for (int step = 0; step < 400; ++step)
+    {
+        namingStep(step);
+        runMessagesUntil([] { return false; }, 1);
+    }
 
     hostRunning = false;
     host.join();
