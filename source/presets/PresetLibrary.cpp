@@ -92,17 +92,17 @@ UserPresetChange PresetLibrary::flushPending(int lockWaitMs)
     onDisk = change.userPresets;
     switch (change.outcome)
     {
-        case UserPresetWrite::written:
-        case UserPresetWrite::unchanged:
-            pending.clear();
-            status = FileStatus::upToDate;
-            break;
-        case UserPresetWrite::busy:
-            status = FileStatus::busy;
-            break;
-        case UserPresetWrite::failed:
-            status = FileStatus::failed;
-            break;
+    case UserPresetWrite::written:
+    case UserPresetWrite::unchanged:
+        pending.clear();
+        status = FileStatus::upToDate;
+        break;
+    case UserPresetWrite::busy:
+        status = FileStatus::busy;
+        break;
+    case UserPresetWrite::failed:
+        status = FileStatus::failed;
+        break;
     }
     return change;
 }

@@ -74,7 +74,9 @@ FileBytes readBoundedRegularFile(const juce::File& file)
         return result;
     }
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(descriptor, &info) != 0)
         result.state = FileState::unreadable;
     else if (S_ISDIR(info.st_mode))
@@ -91,8 +93,8 @@ FileBytes readBoundedRegularFile(const juce::File& file)
         bool failed = false;
         while (total < result.bytes.getSize())
         {
-            const auto got = ::read(descriptor, static_cast<char*>(result.bytes.getData()) + total,
-                                    result.bytes.getSize() - total);
+            const auto got =
+                ::read(descriptor, static_cast<char*>(result.bytes.getData()) + total, result.bytes.getSize() - total);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -211,7 +213,9 @@ juce::ValueTree makeFileTree(const PresetList& presets)
 // replaced is the one the link names (a dangling link names the file to make).
 juce::File writeTargetOf(const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISLNK(info.st_mode))
         return file;
     if (char* resolved = ::realpath(file.getFullPathName().toRawUTF8(), nullptr))
@@ -280,9 +284,8 @@ bool writeAll(int descriptor, const char* data, size_t size)
 // target as it was and removes the temporary.
 bool replaceFileText(const juce::File& file, const juce::String& text)
 {
-    const auto temporary =
-        file.getSiblingFile(temporaryPrefixFor(file) + juce::String(::getpid()) + "-" +
-                            juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    const auto temporary = file.getSiblingFile(temporaryPrefixFor(file) + juce::String(::getpid()) + "-" +
+                                               juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     const auto temporaryPath = temporary.getFullPathName();
     const int descriptor =
         ::open(temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -311,7 +314,9 @@ juce::StringArray namesOf(const PresetList& presets)
 // in the file's place is left alone and no lock is made beside it.
 bool canReplace(const juce::File& target)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(target.getFullPathName().toRawUTF8(), &info) != 0)
         return errno == ENOENT;
     return S_ISREG(info.st_mode);
@@ -324,7 +329,7 @@ public:
     LockedUserFile(const juce::File& file, int lockWaitMs) : target(writeTargetOf(file))
     {
         if (file.getFullPathName().isEmpty() || !canReplace(target))
-            return; // failed
+            return;                                    // failed
         target.getParentDirectory().createDirectory(); // a failure shows as a lock that cannot be taken
         lock.emplace(target, lockWaitMs);
         // Replaced in one rename, so this read is whole even without the lock.
@@ -479,8 +484,7 @@ PresetList readUserPresets(const juce::File& file)
     return loadFile(file).presets;
 }
 
-UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<UserPresetEdit>& edits,
-                                      int lockWaitMs)
+UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<UserPresetEdit>& edits, int lockWaitMs)
 {
     UserPresetChange change;
     const LockedUserFile locked(file, lockWaitMs);

@@ -100,8 +100,7 @@ UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<
 
 // SAVE and DELETE (by name: exact match first, else ignoring case) as single
 // edits, for callers without a window's list.
-UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset,
-                                int lockWaitMs = userPresetClickWaitMs);
+UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset, int lockWaitMs = userPresetClickWaitMs);
 UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& name,
                                   int lockWaitMs = userPresetClickWaitMs);
 

@@ -116,8 +116,7 @@ private:
 };
 
 // Polls every writer until `done` holds or the time is up; returns whether `done` held.
-template <typename Condition>
-bool pumpUntil(std::vector<WriterProcess*> writers, Condition done, int timeoutMs = 30000)
+template <typename Condition> bool pumpUntil(std::vector<WriterProcess*> writers, Condition done, int timeoutMs = 30000)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
     for (;;)
@@ -152,7 +151,8 @@ TEST_F(SharedUserFileProcesses, KilledAndFrozenWritersLoseNoReportedPreset)
         ASSERT_TRUE(writer->started());
 
     // Give the others time to try; none may get through.
-    pumpUntil(all, [] { return false; }, 300);
+    pumpUntil(
+        all, [] { return false; }, 300);
     for (auto* writer : { &a, &b, &c, &killed })
         EXPECT_EQ(writer->count("SAVED"), 0) << writer->prefix << " wrote while the lock was held";
     EXPECT_EQ(file.loadFileAsString(), whileFrozen);

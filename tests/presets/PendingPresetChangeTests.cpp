@@ -125,7 +125,7 @@ TEST_F(DeleteDuplicate, RemovesTheShownEntryByPositionOrByItsOccurrenceOfTheName
     struct Case
     {
         const char* what;
-        int shownPosition;               // among the user presets the window lists
+        int shownPosition;                // among the user presets the window lists
         juce::StringArray savedMeanwhile; // by another window, before DELETE
         std::vector<float> remainingTimes;
     };
@@ -137,8 +137,8 @@ TEST_F(DeleteDuplicate, RemovesTheShownEntryByPositionOrByItsOccurrenceOfTheName
 
     for (const auto& c : cases)
     {
-        writeRaw(warbler::userPresetFileText({ userPreset("Dub", 1.0f), userPreset("Dub", 2.0f),
-                                               userPreset("Slap", 3.0f) }));
+        writeRaw(warbler::userPresetFileText(
+            { userPreset("Dub", 1.0f), userPreset("Dub", 2.0f), userPreset("Slap", 3.0f) }));
         warbler::PresetLibrary library(file);
         library.reload("");
         for (const auto& name : c.savedMeanwhile)

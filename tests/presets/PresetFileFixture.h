@@ -44,8 +44,8 @@ public:
     // temporary left behind shows here).
     juce::Array<juce::File> filesInFolder() const
     {
-        auto files = file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*",
-                                                              juce::File::FollowSymlinks::no);
+        auto files =
+            file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
         files.removeFirstMatchingValue(warbler::UserPresetFileLock::lockFileFor(file));
         return files;
     }

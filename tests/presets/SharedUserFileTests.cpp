@@ -30,11 +30,10 @@ TEST_F(HostileUserFile, DevicesAndPipesAreNeverReadOrReplaced)
         std::function<bool(const juce::File&)> make;
     };
     const std::vector<Case> cases {
-        { "a pipe with no writer", [](const juce::File& f) { return ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0; } },
-        { "a link to a device that reads zeros forever",
-          [](const juce::File& f) { return makeLink(f, "/dev/full"); } },
-        { "a link to a device that never ends",
-          [](const juce::File& f) { return makeLink(f, "/dev/zero"); } },
+        { "a pipe with no writer",
+          [](const juce::File& f) { return ::mkfifo(f.getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "a link to a device that reads zeros forever", [](const juce::File& f) { return makeLink(f, "/dev/full"); } },
+        { "a link to a device that never ends", [](const juce::File& f) { return makeLink(f, "/dev/zero"); } },
     };
 
     for (const auto& c : cases)
@@ -46,7 +45,9 @@ TEST_F(HostileUserFile, DevicesAndPipesAreNeverReadOrReplaced)
         EXPECT_TRUE(warbler::readUserPresets(file).isEmpty()) << c.what;
         EXPECT_EQ(warbler::saveUserPreset(file, userPreset("A")).outcome, UserPresetWrite::failed) << c.what;
 
-        struct stat info {};
+        struct stat info
+        {
+        };
         ASSERT_EQ(::stat(file.getFullPathName().toRawUTF8(), &info), 0) << c.what;
         EXPECT_FALSE(S_ISREG(info.st_mode)) << c.what << ": replaced by a plain file";
         EXPECT_EQ(filesInFolder().size(), 1) << c.what << ": a backup or temporary was left";
