@@ -170,6 +170,7 @@ void WarblerEditor::showPresetFileStatus()
 
 void WarblerEditor::retryPendingPresets()
 {
+    const auto storedNameBefore = processor.getCurrentPresetName();
     if (!presetLibrary.retryPending(processor))
         return;
 
@@ -183,8 +184,10 @@ void WarblerEditor::retryPendingPresets()
     int reselected = -1;
     if (hadEntry)
     {
+        // A fresh "USER n" may have been stored under another number; the stored name followed it.
         const auto& entry = presets.getReference(selected);
-        reselected = entry.factory ? selected : warbler::findUserPresetByName(presetLibrary.getPresets(), entry.name);
+        const auto name = entry.name == storedNameBefore ? processor.getCurrentPresetName() : entry.name;
+        reselected = entry.factory ? selected : warbler::findUserPresetByName(presetLibrary.getPresets(), name);
     }
 
     presets = presetLibrary.getPresets();
