@@ -39,6 +39,16 @@ juce::File WarblerEditor::userPresetFile() const
 
 void WarblerEditor::configurePresetRow()
 {
+    // Shown only while a change waits for the file, just below the menu (added before the row,
+    // which stays the last thing drawn). The window never resizes, so its place is set once here.
+    presetStatusLabel.setJustificationType(juce::Justification::centred);
+    presetStatusLabel.setFont(warbler::makeFont(lookAndFeel.customTypeface, 12.0f));
+    presetStatusLabel.setColour(juce::Label::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
+    presetStatusLabel.setColour(juce::Label::textColourId, ink);
+    presetStatusLabel.setColour(juce::Label::outlineColourId, inkWithAlpha(0x99));
+    presetStatusLabel.setBounds(74, 43, 198, 15);
+    addChildComponent(presetStatusLabel);
+
     presetBox.setEditableText(true);
     presetBox.setTextWhenNothingSelected("PRESETS");
     presetBox.setColour(juce::ComboBox::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
@@ -55,16 +65,6 @@ void WarblerEditor::configurePresetRow()
         button->setColour(juce::TextButton::textColourOnId, ink);
         addAndMakeVisible(button);
     }
-
-    // Shown only while a change waits for the file, just below the menu. The window never
-    // resizes, so its place is set once here.
-    presetStatusLabel.setJustificationType(juce::Justification::centred);
-    presetStatusLabel.setFont(warbler::makeFont(lookAndFeel.customTypeface, 12.0f));
-    presetStatusLabel.setColour(juce::Label::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
-    presetStatusLabel.setColour(juce::Label::textColourId, ink);
-    presetStatusLabel.setColour(juce::Label::outlineColourId, inkWithAlpha(0x99));
-    presetStatusLabel.setBounds(74, 43, 198, 15);
-    addChildComponent(presetStatusLabel);
 
     // The file is read only here: a window shows what was on disk when it opened, plus its
     // own saves and deletes (each of which brings in what other windows stored meanwhile).

@@ -310,6 +310,15 @@ juce::StringArray namesOf(const PresetList& presets)
     return names;
 }
 
+// JUCE's createDirectory gives up when another writer creates one of the
+// parent folders at the same moment (as two windows' first saves do), so it is
+// tried again while the folder is still missing.
+void makeFolder(const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4 && !folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+}
+
 // Only a regular file (or none yet) can be replaced; a folder, device or pipe
 // in the file's place is left alone and no lock is made beside it.
 bool canReplace(const juce::File& target)
@@ -330,7 +339,7 @@ public:
     {
         if (file.getFullPathName().isEmpty() || !canReplace(target))
             return;                                    // failed
-        target.getParentDirectory().createDirectory(); // a failure shows as a lock that cannot be taken
+        makeFolder(target.getParentDirectory()); // a failure shows as a lock that cannot be taken
         lock.emplace(target, lockWaitMs);
         // Replaced in one rename, so this read is whole even without the lock.
         loaded = loadFile(target);

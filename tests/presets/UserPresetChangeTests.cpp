@@ -144,17 +144,26 @@ TEST_F(TwoWindows, ConcurrentSavesFromManyThreadsAllLand)
         Writer(juce::File f, int n) : juce::Thread("preset writer"), target(f), number(n) {}
         void run() override
         {
+            // Each waits for the lock as long as it takes (a window would keep the change
+            // pending and retry instead).
             for (int round = 0; round < 3; ++round)
-                warbler::saveUserPreset(
-                    target, PresetFileTest::userPreset("W" + juce::String(number) + "-" + juce::String(round)));
+                allWritten =
+                    warbler::saveUserPreset(
+                        target, PresetFileTest::userPreset("W" + juce::String(number) + "-" + juce::String(round)),
+                        60000)
+                        .written() &&
+                    allWritten;
         }
         juce::File target;
         int number;
+        bool allWritten = true;
     };
     for (int i = 0; i < writers; ++i)
         threads.add(new Writer(file, i))->startThread();
     for (auto* thread : threads)
         ASSERT_TRUE(thread->waitForThreadToExit(20000));
+    for (auto* thread : threads)
+        EXPECT_TRUE(static_cast<Writer*>(thread)->allWritten);
     EXPECT_EQ(warbler::readUserPresets(file).size(), writers * 3);
 }
 
