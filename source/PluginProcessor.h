@@ -79,6 +79,8 @@ public:
     // the tree property "currentPresetName". An empty name removes it.
     void setCurrentPresetName(const juce::String& name);
 
+    // Maps the parameters onto the engine; called by processBlock, where the
+    // host's play head may be asked for the tempo.
     void update();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -98,6 +100,10 @@ public:
 
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // update() with the tempo from `hostPlayHead`; without one (nullptr) the
+    // last known tempo is used.
+    void updateEngineControls(juce::AudioPlayHead* hostPlayHead);
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;

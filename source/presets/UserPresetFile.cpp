@@ -97,7 +97,7 @@ LoadedFile loadFile(const juce::File& file)
         return loaded;
 
     loaded.state = FileState::unreadable;
-    const auto xml = parseUntrustedXmlFile(file);
+    const auto xml = parseUntrustedXmlFile(file, userPresetFileXmlLimits);
     if (xml == nullptr)
         return loaded;
 
