@@ -24,14 +24,15 @@ struct XmlLimits
     int maxDistinctNames;      // different tag and attribute names in the document
 };
 
-// A saved state is under 1 kB: depth 2, at most 3 attributes on an element,
-// 19 children and 7 names.
-inline constexpr XmlLimits savedStateXmlLimits { 1 << 20, 64, 256, 2048, 256, 1024 };
+// A saved state is under 1 kB (more only with a very long preset name), with
+// depth 2, at most 3 attributes on an element, 19 children, 7 names and no
+// references beyond the few a typed name needs.
+inline constexpr XmlLimits savedStateXmlLimits { 256 << 10, 64, 256, 2048, 256, 1024 };
 
 // The user preset file holds one element of 21 attributes per preset (about
-// 550 bytes each), depth 2 and 24 names; 16384 presets is more than anyone
-// keeps.
-inline constexpr XmlLimits userPresetFileXmlLimits { 8 << 20, 64, 256, 16384, 256, 1024 };
+// 320 bytes each) under the root: depth 2 and 24 names. 4096 presets, about
+// 1.3 MB, is far more than anyone keeps.
+inline constexpr XmlLimits userPresetFileXmlLimits { 2 << 20, 64, 256, 4096, 256, 1024 };
 
 // Parses XML that comes from outside the program (a host's saved state, the
 // user preset file). JUCE's parser trusts its input: it reads past the end of
