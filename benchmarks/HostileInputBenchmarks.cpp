@@ -23,18 +23,6 @@ constexpr auto refusalBound = std::chrono::milliseconds(50);
 // project or a window opens.
 constexpr auto readBound = std::chrono::milliseconds(250);
 
-juce::MemoryBlock stateBlock(const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt((int)xml.size());
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
 // Runs `load` once per iteration and fails the benchmark when one took
 // longer than the bound.
 void timeLoads(benchmark::State& state, std::chrono::milliseconds bound, const std::function<void()>& load)
@@ -54,7 +42,7 @@ void timeLoads(benchmark::State& state, std::chrono::milliseconds bound, const s
 
 void restoreState(benchmark::State& state, std::chrono::milliseconds bound, const std::string& xml)
 {
-    const auto block = stateBlock(xml);
+    const auto block = hostilexml::stateBlock(xml);
     WarblerProcessor processor;
     timeLoads(state, bound, [&] { processor.setStateInformation(block.getData(), (int)block.getSize()); });
 }

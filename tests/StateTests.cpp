@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,7 @@ void loadState(WarblerProcessor& p, const juce::MemoryBlock& block)
 
 juce::MemoryBlock blockFromXmlText(const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    const auto utf8 = xmlText.toRawUTF8();
-    const auto length = (int)std::strlen(utf8);
-    out.writeInt(length);
-    out.write(utf8, (size_t)length);
-    out.writeByte(0);
-    out.flush();
-    return block;
+    return hostilexml::stateBlock(xmlText.toStdString());
 }
 
 juce::String stateXmlText(const juce::MemoryBlock& block)

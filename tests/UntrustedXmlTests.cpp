@@ -19,18 +19,6 @@ juce::String hexOf(const std::string& text)
     return juce::String::toHexString(text.data(), (int)std::min<size_t>(text.size(), 200));
 }
 
-juce::MemoryBlock stateBlock(const std::string& xml)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt((int)xml.size());
-    out.write(xml.data(), xml.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
 juce::String parameterValues(WarblerProcessor& p)
 {
     juce::String text;
@@ -165,13 +153,13 @@ TEST(UntrustedXml, HostileStateBlocksChangeNothing)
     const auto kind = hostilexml::savedState();
     for (const auto& c : hostilexml::cases(kind))
     {
-        const auto block = stateBlock(c.text);
+        const auto block = hostilexml::stateBlock(c.text);
         p.setStateInformation(block.getData(), (int)block.getSize());
         EXPECT_EQ(parameterValues(p), before) << c.label;
     }
 
     // The same opening, completed, is read: the table's texts fail by their fault alone.
-    const auto good = stateBlock(kind.around(""));
+    const auto good = hostilexml::stateBlock(kind.around(""));
     p.setStateInformation(good.getData(), (int)good.getSize());
     EXPECT_FLOAT_EQ(p.parameters.getRawParameterValue("echo")->load(), 3.0f);
 }
@@ -212,7 +200,7 @@ TEST(UntrustedXml, StateBlocksThatOnceBrokeTheParserAreIgnored)
         WarblerProcessor p;
         auto* echo = p.parameters.getParameter("echo");
         echo->setValueNotifyingHost(0.25f);
-        const auto block = stateBlock(xml);
+        const auto block = hostilexml::stateBlock(xml);
         p.setStateInformation(block.getData(), (int)block.getSize());
         EXPECT_FLOAT_EQ(echo->getValue(), 0.25f) << hexOf(xml);
     }

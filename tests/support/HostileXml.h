@@ -7,6 +7,8 @@
 // unit tests and the benchmark that times how fast they are refused.
 #include "UntrustedXml.h"
 
+#include <juce_core/juce_core.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,19 @@ struct Case
     std::string label;
     std::string text;
 };
+
+// The host's state block around an XML text: magic, length, text, zero byte.
+inline juce::MemoryBlock stateBlock(const std::string& xml)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt((int)xml.size());
+    out.write(xml.data(), xml.size());
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
 
 inline std::string repeat(const std::string& piece, size_t times)
 {
