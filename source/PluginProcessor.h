@@ -83,6 +83,8 @@ public:
     // The stored preset name (empty when none), read under the same lock.
     juce::String getCurrentPresetName() const;
 
+    // Maps the parameters onto the engine; called by processBlock, where the
+    // host's play head may be asked for the tempo.
     void update();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -110,6 +112,10 @@ private:
     juce::CriticalSection presetNameLock;
 
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // update() with the tempo from `hostPlayHead`; without one (nullptr) the
+    // last known tempo is used.
+    void updateEngineControls(juce::AudioPlayHead* hostPlayHead);
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;
