@@ -6,7 +6,9 @@ namespace
 {
 juce::String normalised(const juce::String& text)
 {
-    return juce::StringArray::fromTokens(text.toLowerCase(), " \t", "").joinIntoString(" ");
+    auto words = juce::StringArray::fromTokens(text.toLowerCase(), " \t", "");
+    words.removeEmptyStrings();
+    return words.joinIntoString(" ");
 }
 
 // The leading number of a name ("07 DOTTED POSTCARD" gives 7), or -1.

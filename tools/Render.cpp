@@ -105,6 +105,9 @@ private:
 std::optional<Failure> checkOutput(const juce::File& input, const juce::File& output, const RenderOptions& options,
                                    OutputFormat& format)
 {
+    if (output.isDirectory())
+        return Failure { exitFailure, "cannot write " + output.getFullPathName() +
+                                          ": it is a folder (use -o FOLDER to render into it)" };
     const auto fileFormat = fileFormatForName(output);
     if (!fileFormat)
         return Failure { exitUsage, "cannot write " + output.getFullPathName() + ": unsupported output format \"" +

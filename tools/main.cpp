@@ -104,17 +104,32 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h")
+    if (args.isEmpty())
+    {
+        std::cerr << usage;
+        return newtlark::exitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h")
     {
         std::cout << usage;
-        return args.isEmpty() ? newtlark::exitUsage : newtlark::exitOk;
+        return newtlark::exitOk;
     }
 
     const auto command = args[0];
     args.remove(0);
 
+    if (args.contains("--help") || args.contains("-h"))
+    {
+        std::cout << usage;
+        return newtlark::exitOk;
+    }
     if (command == "render")
         return newtlark::runRender(args);
+    if ((command == "params" || command == "presets") && !args.isEmpty())
+    {
+        newtlark::printError(command + " takes no arguments, got \"" + args[0] + "\"");
+        return newtlark::exitUsage;
+    }
     if (command == "params")
         return printParameters();
     if (command == "presets")
@@ -122,7 +137,7 @@ int main(int argc, char** argv)
     if (command == "snapshot")
         return writeSnapshot(args);
 
-    newtlark::printError("unknown command \"" + command + "\"");
-    std::cerr << usage;
+    newtlark::printError("unknown command \"" + command +
+                         "\" (commands: render, params, presets, snapshot; --help shows how to use them)");
     return newtlark::exitUsage;
 }
