@@ -238,7 +238,9 @@ int renderIntoFolder(const RenderOptions& options)
     }
 
     int rendered = 0;
+    int failed = 0;
     int worstExit = exitOk;
+    juce::String stoppedBecause;
     for (const auto& input : options.inputs)
     {
         const auto failure = renderFile(input, folder.getChildFile(input.getFileName()), options);
@@ -247,19 +249,25 @@ int renderIntoFolder(const RenderOptions& options)
             ++rendered;
             continue;
         }
+        ++failed;
         printError(failure->message);
         worstExit = std::max(worstExit, failure->exitCode);
-        if (options.strict || failure->exitCode == exitInterrupted)
+        if (failure->exitCode == exitInterrupted)
+            stoppedBecause = "interrupted";
+        else if (options.strict)
+            stoppedBecause = "stopped at the first error";
+        if (stoppedBecause.isNotEmpty())
             break;
     }
 
     if (!options.quiet)
     {
-        const int failed = options.inputs.size() - rendered;
         std::cout << "newtlark: rendered " << rendered << " of " << options.inputs.size() << " file"
                   << (options.inputs.size() == 1 ? "" : "s") << " into " << folder.getFullPathName();
-        if (failed > 0)
-            std::cout << " (" << failed << (options.strict ? " not rendered after the first error" : " failed") << ")";
+        if (stoppedBecause.isNotEmpty())
+            std::cout << " (" << stoppedBecause << ")";
+        else if (failed > 0)
+            std::cout << " (" << failed << " failed)";
         std::cout << std::endl;
     }
     return worstExit;

@@ -292,7 +292,8 @@ TEST_F(RenderTool, BadCommandLinesAndFilesFailWithOneClearLineAndLeaveTheOutputA
         { { "render", inPath, outPath, "stray" }, 2, { "\"stray\"", "-o FOLDER" } },
         { { "render", inPath }, 2, { "OUT" } },
         { { "render", inPath, inPath }, 2, { "input file" } },
-        { { "frobnicate" }, 2, { "frobnicate" } },
+        { { "frobnicate" }, 2, { "frobnicate", "render, params" } },
+        { { "params", "extra" }, 2, { "params", "\"extra\"" } },
         // Files: what the OS or the file says, exit 1.
         { { "render", folder.getChildFile("missing.wav").getFullPathName(), outPath },
           1,
@@ -540,7 +541,8 @@ TEST_F(RenderTool, BatchRendersEachInputUnderItsOwnNameAndStrictStopsAtTheFirstE
     strict.addArray(common);
     const auto stopped = runTool(strict);
     EXPECT_EQ(stopped.exitCode, 1);
-    EXPECT_TRUE(stopped.output.contains("rendered 0 of 2 files")) << stopped.output;
+    EXPECT_TRUE(stopped.output.contains("rendered 0 of 2 files") && stopped.output.contains("first error"))
+        << stopped.output;
     EXPECT_FALSE(target.getChildFile("a.wav").exists());
 
     const auto clash = runTool({ "render", a.getFullPathName(), target.getChildFile("a.wav").getFullPathName(), "-o",
