@@ -26,13 +26,7 @@ std::optional<std::vector<AutomationPoint>> parseAutomation(WarblerProcessor& pr
                                                             juce::String& error)
 {
     const auto context = "--automate " + text + ": ";
-    if (!text.containsChar('='))
-    {
-        error = context + "expected ID=SECONDS:VALUE[,SECONDS:VALUE...]";
-        return std::nullopt;
-    }
-    const auto id = text.upToFirstOccurrenceOf("=", false, false).trim();
-    auto* parameter = findParameter(processor, id, error);
+    auto* parameter = findAssignedParameter(processor, text, "ID=SECONDS:VALUE[,SECONDS:VALUE...]", error);
     if (parameter == nullptr)
     {
         error = context + error;

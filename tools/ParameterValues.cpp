@@ -198,17 +198,22 @@ std::optional<float> parsePlainValue(const juce::RangedAudioParameter& parameter
     return (float)*number;
 }
 
+juce::RangedAudioParameter* findAssignedParameter(WarblerProcessor& processor, const juce::String& text,
+                                                  const juce::String& form, juce::String& error)
+{
+    if (!text.containsChar('='))
+    {
+        error = "expected " + form;
+        return nullptr;
+    }
+    return findParameter(processor, text.upToFirstOccurrenceOf("=", false, false).trim(), error);
+}
+
 std::optional<ParameterValue> parseAssignment(WarblerProcessor& processor, const juce::String& option,
                                               const juce::String& assignment, juce::String& error)
 {
     const auto context = option + " " + assignment + ": ";
-    if (!assignment.containsChar('='))
-    {
-        error = context + "expected ID=VALUE";
-        return std::nullopt;
-    }
-    const auto id = assignment.upToFirstOccurrenceOf("=", false, false).trim();
-    auto* parameter = findParameter(processor, id, error);
+    auto* parameter = findAssignedParameter(processor, assignment, "ID=VALUE", error);
     if (parameter == nullptr)
     {
         error = context + error;

@@ -28,6 +28,11 @@ juce::RangedAudioParameter* findParameter(WarblerProcessor& processor, const juc
 std::optional<float> parsePlainValue(const juce::RangedAudioParameter& parameter, const juce::String& text,
                                      juce::String& error);
 
+// The parameter named before the "=" of `text`; `error` says what is wrong
+// when there is no "=" (`form` is what was expected) or no such parameter.
+juce::RangedAudioParameter* findAssignedParameter(WarblerProcessor& processor, const juce::String& text,
+                                                  const juce::String& form, juce::String& error);
+
 // "ID=VALUE" as --set gives it; `error` starts with the option and the text.
 std::optional<ParameterValue> parseAssignment(WarblerProcessor& processor, const juce::String& option,
                                               const juce::String& assignment, juce::String& error);
