@@ -28,7 +28,7 @@ constexpr double highestSampleRate = 768000.0;
 
 std::atomic<bool> interrupted { false };
 
-extern "C" void onInterrupt(int)
+void onInterrupt(int)
 {
     interrupted.store(true);
 }
