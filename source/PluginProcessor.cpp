@@ -259,7 +259,7 @@ int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
     update();
-    warbler::prepareTapeEcho(engine, sampleRate);
+    warbler::prepareTapeEcho(engine, sampleRate, warbler::kernelRequestFromEnvironment());
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
