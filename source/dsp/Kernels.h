@@ -22,27 +22,36 @@ enum class Kernel
 {
     scalar,
     avx2,
+    avx512, // the AVX2 kernel with the saturator's logs and exps eight lanes wide
 };
 
 enum class KernelRequest
 {
     fastest,
+    avx2OrScalar, // the fastest, but never the AVX-512 kernel
     scalar,
 };
 
-// True when this build has the AVX2 kernel and the CPU (and operating system) runs AVX2 code.
+// True when this build has the vector kernels and the CPU (and operating system) runs AVX2 / AVX-512F code.
 bool cpuRunsAvx2Kernel();
+bool cpuRunsAvx512Kernel();
 
 Kernel selectKernel(KernelRequest request);
 
-// NEWTLARK_DSP=scalar in the environment asks for the scalar kernel (for comparisons and for ruling the vector code
-// out when chasing a fault); anything else asks for the fastest.
+// NEWTLARK_DSP in the environment: "scalar" asks for the scalar kernel (for comparisons and for ruling the vector
+// code out when chasing a fault), "avx2" rules out the AVX-512 kernel; anything else asks for the fastest.
 KernelRequest kernelRequestFromEnvironment();
 
 namespace kernels
 {
 constexpr int numLanes = 4;
 using Lanes = std::array<double, numLanes>;
+
+// Steps the four write paths by one sample with the given kernel (see below).
+void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output);
+
+// sin of four phases with the given kernel.
+void sines(Kernel kernel, const Lanes& phases, Lanes& result);
 
 // Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
 // high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
@@ -53,6 +62,7 @@ void sinesScalar(const Lanes& phases, Lanes& result);
 
 #if NEWTLARK_HAS_AVX2_KERNEL
 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
+void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
 void sinesAvx2(const Lanes& phases, Lanes& result);
 #endif
 } // namespace kernels

@@ -1,7 +1,9 @@
-// The AVX2 kernel: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does exactly
-// the scalar kernel's arithmetic in the same order (no fused multiply-add is enabled, so nothing is contracted);
-// only log, exp, tanh and sin come from glibc's vector maths library, within a few units in the last place of the
-// scalar functions, and the saturator's v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)).
+// The vector kernels: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does the
+// scalar kernel's arithmetic in the same order (no fused multiply-add is enabled, so nothing is contracted), except
+// that divisions by constants become multiplications by their reciprocals; log, exp, tanh and sin come from glibc's
+// vector maths library, within a few units in the last place of the scalar functions, and the saturator's
+// v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)). The AVX-512 kernel differs only in taking
+// the saturator's logs and exps eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -13,6 +15,7 @@
 #include <immintrin.h>
 
 #define NEWTLARK_AVX2 __attribute__((target("avx2")))
+#define NEWTLARK_AVX512 __attribute__((target("avx2,avx512f")))
 
 // glibc's vector maths library (libmvec, reached through libm), four doubles per call, AVX2 calling convention.
 extern "C"
@@ -21,6 +24,8 @@ extern "C"
     NEWTLARK_AVX2 __m256d _ZGVdN4v_log(__m256d);
     NEWTLARK_AVX2 __m256d _ZGVdN4v_sin(__m256d);
     NEWTLARK_AVX2 __m256d _ZGVdN4v_tanh(__m256d);
+    NEWTLARK_AVX512 __m512d _ZGVeN8v_exp(__m512d);
+    NEWTLARK_AVX512 __m512d _ZGVeN8v_log(__m512d);
 }
 
 namespace warbler::kernels
@@ -97,6 +102,7 @@ NEWTLARK_AVX2 inline void storeBurn(BurnLanes b, std::array<TapeEcho::BurnState,
     _mm256_storeu_pd(&states[3].lastInput, b.envelope);
 }
 
+// The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).
 NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     Vec sum = _mm256_setzero_pd();
@@ -105,9 +111,35 @@ NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const V
     return sum;
 }
 
+// The same with two sub-samples per eight-lane call: half the calls into the maths library.
+NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
+{
+    Vec powered[oversampling];
+    for (int n = 0; n < oversampling; n += 2)
+    {
+        // Through memory rather than with insert and extract, whose gcc 12 forms warn about their undefined inputs.
+        alignas(64) double both[8];
+        _mm256_store_pd(both, squared[n]);
+        _mm256_store_pd(both + 4, squared[n + 1]);
+        const __m512d result = _ZGVeN8v_exp(_mm512_set1_pd(-saturationExponent) * _ZGVeN8v_log(_mm512_load_pd(both)));
+        _mm512_store_pd(both, result);
+        powered[n] = _mm256_load_pd(both);
+        powered[n + 1] = _mm256_load_pd(both + 4);
+    }
+    Vec sum = _mm256_setzero_pd();
+    for (int n = 0; n < oversampling; ++n)
+        sum = sum + shaped[n] * powered[n];
+    return sum;
+}
+
+NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling], bool wide)
+{
+    return wide ? saturatorSumWide(shaped, squared) : saturatorSum(shaped, squared);
+}
+
 NEWTLARK_AVX2 inline Vec darkeningStep(Vec darkened, Vec sum, Vec coefficient)
 {
-    const Vec average = sum / splat((double)oversampling);
+    const Vec average = sum * splat(1.0 / (double)oversampling);
     return darkened + (average - darkened) * coefficient;
 }
 
@@ -127,7 +159,7 @@ NEWTLARK_AVX2 void rememberSkipped(TapeEcho::BurnReplay& replay, const Vec (&sha
 
 // Runs the darkening over the last skipped frames, oldest first, as the unskipped kernel would have. At BURN 0 its
 // coefficient is exactly the bright one.
-NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened)
+NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, bool wide)
 {
     constexpr int capacity = TapeEcho::BurnReplay::capacity;
     const int frames = std::min(replay.skippedFrames, replay.replayFrames);
@@ -142,7 +174,7 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
             shaped[n] = load(replay.shaped[slot][n]);
             squared[n] = load(replay.squared[slot][n]);
         }
-        darkened = darkeningStep(darkened, saturatorSum(shaped, squared), bright);
+        darkened = darkeningStep(darkened, saturatorSum(shaped, squared, wide), bright);
     }
     replay.skippedFrames = 0;
     return darkened;
@@ -150,14 +182,14 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
 
 // TapeEcho::tapeBurn on four states at once. The six sub-samples' recursions run first; the saturator's logs and
 // exps, which nothing recursive depends on, follow. At BURN exactly 0 they are left out and replayed later.
-NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
+NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
 {
     auto& states = echo.paths.burn;
     TapeEcho::BurnReplay& replay = echo.burnReplay;
     BurnLanes b = loadBurn(states);
     const bool burning = burn > 0.0;
     if (burning && replay.skippedFrames > 0)
-        b.darkened = replaySkipped(echo, replay, b.darkened);
+        b.darkened = replaySkipped(echo, replay, b.darkened, wide);
 
     const Vec drive = splat(1.0 + 1.5 * burn + 3.0 * (burn * burn));
     const Vec asymmetry = splat(0.055 * (burn * burn));
@@ -172,7 +204,7 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
     Vec squared[oversampling];
     for (int n = 1; n <= oversampling; ++n)
     {
-        const Vec s = b.lastInput + step * splat((double)n) / splat((double)oversampling);
+        const Vec s = b.lastInput + step * splat((double)n / (double)oversampling);
         const Vec level = absolute(s);
 
         const Vec r = _mm256_blendv_pd(release, attack, _mm256_cmp_pd(level, b.envelope, _CMP_GT_OQ));
@@ -189,11 +221,11 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
 
     if (burning)
     {
-        const Vec loudness = clamp((b.envelope - splat(0.06)) / splat(0.94), zero, one);
+        const Vec loudness = clamp((b.envelope - splat(0.06)) * splat(1.0 / 0.94), zero, one);
         const Vec darkening =
             splat(echo.burnBrightCoefficient) +
             splat(echo.burnDarkCoefficient - echo.burnBrightCoefficient) * splat(burn * burn) * loudness;
-        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared), darkening);
+        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared, wide), darkening);
     }
     else
     {
@@ -264,17 +296,27 @@ NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, 
     store(p.bumpY1, _mm256_blend_pd(y1, out, outputLanesMask));
     return _mm256_blend_pd(x, out, outputLanesMask);
 }
-} // namespace
 
-NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output, bool wide)
 {
     static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
     TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent);
+    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent, wide);
     a = tone(p, echo, a);
     a = headBump(p, echo, a);
     a = highPass(p, echo, a);
     store(output, lowPass(p, echo, a));
+}
+} // namespace
+
+NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
+{
+    stepPathLanes(echo, input, output, false);
+}
+
+NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output)
+{
+    stepPathLanes(echo, input, output, true);
 }
 
 NEWTLARK_AVX2 void sinesAvx2(const Lanes& phases, Lanes& result)

@@ -42,9 +42,26 @@ struct ReadPosition
     bool fadeRunning;  // a second tap at fadeFrom is needed
 };
 
-double tapAt(const std::vector<double>& line, unsigned writeIndex, double delay)
+// A left and a right tap; both lines of a pair have the same length, so they share the read position.
+struct TapPair
 {
-    const auto size = line.size();
+    double left;
+    double right;
+};
+
+double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after, size_t afterNext, double t)
+{
+    const double xm1 = line[before];
+    const double x0 = line[i];
+    const double x1 = line[after];
+    const double x2 = line[afterNext];
+    return x0 +
+           0.5 * t * ((x1 - xm1) + t * ((2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2) + t * (3.0 * (x0 - x1) + x2 - xm1)));
+}
+
+TapPair tapAt(const TapeEcho::LinePair& lines, unsigned writeIndex, double delay)
+{
+    const auto size = lines[0].size();
     double position = (double)writeIndex - delay;
     if (position < 0.0)
         position += (double)size;
@@ -56,32 +73,28 @@ double tapAt(const std::vector<double>& line, unsigned writeIndex, double delay)
     const size_t before = i == 0 ? size - 1 : i - 1;
     const size_t after = i + 1 < size ? i + 1 : i + 1 - size;
     const size_t afterNext = i + 2 < size ? i + 2 : i + 2 - size;
-
-    const double xm1 = line[before];
-    const double x0 = line[i];
-    const double x1 = line[after];
-    const double x2 = line[afterNext];
-    return x0 +
-           0.5 * t * ((x1 - xm1) + t * ((2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2) + t * (3.0 * (x0 - x1) + x2 - xm1)));
+    return { catmullRom(lines[0], before, i, after, afterNext, t),
+             catmullRom(lines[1], before, i, after, afterNext, t) };
 }
 
-double readTap(const TapeEcho& echo, const std::vector<double>& line, unsigned writeIndex, const ReadPosition& read,
-               double extra)
+TapPair readTap(const TapeEcho& echo, const TapeEcho::LinePair& lines, unsigned writeIndex, const ReadPosition& read,
+                double extra)
 {
-    const double maxDelay = (double)line.size() - minReadDelay;
+    const double maxDelay = (double)lines[0].size() - minReadDelay;
     const double fs = echo.sampleRate;
 
     if (!read.crossfade)
-        return tapAt(line, writeIndex, dsp::clamp(read.freeDelay + extra, minReadDelay, maxDelay));
+        return tapAt(lines, writeIndex, dsp::clamp(read.freeDelay + extra, minReadDelay, maxDelay));
 
     const double delayA = dsp::clamp(echo.fadeTo * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
-    const double tapA = tapAt(line, writeIndex, delayA);
+    const TapPair tapA = tapAt(lines, writeIndex, delayA);
     if (!read.fadeRunning)
         return tapA;
 
     const double delayB = dsp::clamp(echo.fadeFrom * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
-    const double tapB = tapAt(line, writeIndex, delayB);
-    return tapA * read.fadeWeight + tapB * (1.0 - read.fadeWeight);
+    const TapPair tapB = tapAt(lines, writeIndex, delayB);
+    const double w = read.fadeWeight;
+    return { tapA.left * w + tapB.left * (1.0 - w), tapA.right * w + tapB.right * (1.0 - w) };
 }
 
 // Free mode glides the delay toward its target (a tape-speed bend); sync mode crossfades old and new time instead.
@@ -182,12 +195,7 @@ double nextModulation(TapeEcho& echo)
 
     const kernels::Lanes phases { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
     kernels::Lanes s;
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if (echo.kernel == Kernel::avx2)
-        kernels::sinesAvx2(phases, s);
-    else
-#endif
-        kernels::sinesScalar(phases, s);
+    kernels::sines(echo.kernel, phases, s);
 
     return (0.00065 * s[0] + 0.00018 * s[1] + 0.000035 * s[2] + 0.000012 * s[3] + 0.00032 * echo.driftCurrent) *
            echo.wowDepth;
@@ -218,7 +226,10 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
 
     // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
     const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
-    const double y = w.gain * f / std::sqrt(1.0 + 16.0 * w.excess * (f * f)) + w.feed[ch];
+    // Below unity loop gain the limiter's divisor is exactly 1.
+    const double limited =
+        dsp::exactlyEqual(w.excess, 0.0) ? w.gain * f : w.gain * f / std::sqrt(1.0 + 16.0 * w.excess * (f * f));
+    const double y = limited + w.feed[ch];
 
     input[(size_t)(TapeEcho::feedbackLane + ch)] = y;
     // At MEMORY 0 the ghost term is an exact zero, so its tanh is left out.
@@ -234,12 +245,7 @@ void writeLines(TapeEcho& echo, const WriteContext& w)
     pathInputs(echo, w, 1, input);
 
     kernels::Lanes output;
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if (echo.kernel == Kernel::avx2)
-        kernels::stepPathsAvx2(echo, input, output);
-    else
-#endif
-        kernels::stepPathsScalar(echo, input, output);
+    kernels::stepPaths(echo.kernel, echo, input, output);
 
     for (size_t ch = 0; ch < 2; ++ch)
     {
@@ -329,19 +335,20 @@ TapeEcho::StereoSample TapeEcho::process(float inLeft, float inRight)
     read.fadeWeight = dsp::smoothstep(fadePosition);
 
     // Un-glided main taps gate the glide; the glided ones are what is heard.
-    const double plainL = readTap(*this, mainLines[0], mainWriteIndex, read, 0.0);
-    const double plainR = readTap(*this, mainLines[1], mainWriteIndex, read, 0.0);
+    const TapPair plain = readTap(*this, mainLines, mainWriteIndex, read, 0.0);
     const double glidePeriod = synced ? fadeTo : delayCurrent;
     const double glideOffset =
-        glide.nextOffset(std::max(std::abs(plainL), std::abs(plainR)), glidePeriod, glideMode, glideDepth);
+        glide.nextOffset(std::max(std::abs(plain.left), std::abs(plain.right)), glidePeriod, glideMode, glideDepth);
     // Without a bend the glided reads are the plain ones.
     const bool bent = !dsp::exactlyEqual(glideOffset, 0.0);
-    double wetL = bent ? readTap(*this, mainLines[0], mainWriteIndex, read, glideOffset) : plainL;
-    double wetR = bent ? readTap(*this, mainLines[1], mainWriteIndex, read, glideOffset) : plainR;
+    const TapPair wet = bent ? readTap(*this, mainLines, mainWriteIndex, read, glideOffset) : plain;
+    double wetL = wet.left;
+    double wetR = wet.right;
 
     WriteContext w;
-    w.feedbackTap[0] = readTap(*this, feedbackLines[0], feedbackWriteIndex, read, 0.0);
-    w.feedbackTap[1] = readTap(*this, feedbackLines[1], feedbackWriteIndex, read, 0.0);
+    const TapPair feedbackTap = readTap(*this, feedbackLines, feedbackWriteIndex, read, 0.0);
+    w.feedbackTap[0] = feedbackTap.left;
+    w.feedbackTap[1] = feedbackTap.right;
     w.gain = feedbackGain(echoCurrent);
     w.excess = std::max(w.gain * w.gain - unityLoopGainSquared, 0.0);
     w.pingPong = pingPongCurrent;

@@ -75,9 +75,10 @@ struct TapeEcho
         double highPass = 0.0; // 30 Hz low-pass, subtracted for the band-pass
     };
 
-    // Delay lines.
-    std::array<std::vector<double>, 2> mainLines;
-    std::array<std::vector<double>, 2> feedbackLines;
+    // Delay lines, left and right; both lines of a pair always have the same length.
+    using LinePair = std::array<std::vector<double>, 2>;
+    LinePair mainLines;
+    LinePair feedbackLines;
     unsigned mainWriteIndex = 0;
     unsigned feedbackWriteIndex = 0;
 

@@ -158,49 +158,64 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
           } },
     };
 
+    struct VectorKernel
+    {
+        const char* request;
+        warbler::Kernel kernel;
+        bool runs;
+    };
+    const VectorKernel vectorKernels[] = {
+        { "avx2", warbler::Kernel::avx2, warbler::cpuRunsAvx2Kernel() },
+        { nullptr, warbler::Kernel::avx512, warbler::cpuRunsAvx512Kernel() },
+    };
+
     for (const auto& c : cases)
     {
-        warbler::Kernel vectorKernel;
-        warbler::Kernel scalarKernel;
-        const auto vector = renderThrough(c, nullptr, vectorKernel);
-        const auto scalar = renderThrough(c, "scalar", scalarKernel);
-        ASSERT_EQ(vectorKernel, warbler::Kernel::avx2) << c.name;
-        ASSERT_EQ(scalarKernel, warbler::Kernel::scalar) << c.name;
-
+        warbler::Kernel chosen;
+        const auto scalar = renderThrough(c, "scalar", chosen);
+        ASSERT_EQ(chosen, warbler::Kernel::scalar) << c.name;
         double largest = 0.0;
-        double worst = 0.0;
-        for (size_t i = 0; i < scalar.size(); ++i)
-        {
-            largest = std::max(largest, (double)std::abs(scalar[i]));
-            worst = std::max(worst, std::abs((double)vector[i] - (double)scalar[i]));
-        }
-        EXPECT_LE(worst, 1e-7) << c.name;
+        for (const float x : scalar)
+            largest = std::max(largest, (double)std::abs(x));
         // A silent render would agree trivially.
         EXPECT_GT(largest, 0.05) << c.name;
+
+        for (const auto& k : vectorKernels)
+        {
+            if (!k.runs)
+                continue;
+            const auto vector = renderThrough(c, k.request, chosen);
+            ASSERT_EQ(chosen, k.kernel) << c.name;
+            double worst = 0.0;
+            for (size_t i = 0; i < scalar.size(); ++i)
+                worst = std::max(worst, std::abs((double)vector[i] - (double)scalar[i]));
+            EXPECT_LE(worst, 1e-7) << c.name << ", " << (k.request ? k.request : "fastest");
+        }
     }
 }
 
-TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndTheVectorOneOnlyWhereTheCpuRunsIt)
+TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuRunsIt)
 {
-    const auto fastest = warbler::cpuRunsAvx2Kernel() ? warbler::Kernel::avx2 : warbler::Kernel::scalar;
-    EXPECT_EQ(warbler::selectKernel(warbler::KernelRequest::scalar), warbler::Kernel::scalar);
+    using warbler::Kernel;
+    const Kernel avx2 = warbler::cpuRunsAvx2Kernel() ? Kernel::avx2 : Kernel::scalar;
+    const Kernel fastest = warbler::cpuRunsAvx512Kernel() ? Kernel::avx512 : avx2;
+    EXPECT_EQ(warbler::selectKernel(warbler::KernelRequest::scalar), Kernel::scalar);
+    EXPECT_EQ(warbler::selectKernel(warbler::KernelRequest::avx2OrScalar), avx2);
     EXPECT_EQ(warbler::selectKernel(warbler::KernelRequest::fastest), fastest);
 
     struct Request
     {
         const char* environment;
-        warbler::Kernel expected;
+        Kernel expected;
     };
     const Request requests[] = {
-        { "scalar", warbler::Kernel::scalar },
-        { nullptr, fastest },
-        { "", fastest },
-        { "vector", fastest },
+        { "scalar", Kernel::scalar }, { "avx2", avx2 }, { nullptr, fastest }, { "", fastest }, { "vector", fastest },
     };
     for (const auto& r : requests)
     {
         WarblerProcessor processor;
-        processor.engine.kernel = r.expected == warbler::Kernel::scalar ? fastest : warbler::Kernel::scalar;
+        // Start from a different kernel so that preparation has to choose.
+        processor.engine.kernel = r.expected == Kernel::scalar ? Kernel::avx2 : Kernel::scalar;
         const ScopedKernelEnvironment environment(r.environment);
         processor.prepareToPlay(48000.0, 64);
         EXPECT_EQ(processor.engine.kernel, r.expected) << (r.environment ? r.environment : "(unset)");
