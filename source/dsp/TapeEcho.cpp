@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace warbler
 {
@@ -66,7 +67,8 @@ TapPair tapAt(const TapeEcho::LinePair& lines, unsigned writeIndex, double delay
     if (position < 0.0)
         position += (double)size;
 
-    const auto whole = (size_t)position;
+    // position is never negative here; the signed conversion is a single instruction, the unsigned one is not.
+    const auto whole = (size_t)(std::int64_t)position;
     const double t = position - (double)whole;
     // position is below size except when adding size to a tiny negative value rounds up to it.
     const size_t i = whole < size ? whole : whole - size;

@@ -4,36 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
-#include <string>
 
 using dsptest::setPlain;
 
 namespace
 {
-// Sets NEWTLARK_DSP for the lifetime of the scope (or clears it when value is null) and restores it afterwards.
-struct ScopedKernelEnvironment
-{
-    explicit ScopedKernelEnvironment(const char* value)
-    {
-        if (const char* old = std::getenv("NEWTLARK_DSP"))
-            previous = old;
-        set(value);
-    }
-    ~ScopedKernelEnvironment() { set(previous.empty() ? nullptr : previous.c_str()); }
-
-    static void set(const char* value)
-    {
-        if (value != nullptr)
-            setenv("NEWTLARK_DSP", value, 1);
-        else
-            unsetenv("NEWTLARK_DSP");
-    }
-
-    std::string previous;
-};
-
 using Settings = std::function<void(WarblerProcessor&)>;
 
 struct Case
@@ -75,7 +51,7 @@ std::vector<float> renderThrough(const Case& c, const char* kernelRequest, warbl
     processor.setPlayHead(&playHead);
     c.settings(processor);
     {
-        const ScopedKernelEnvironment environment(kernelRequest);
+        const dsptest::ScopedKernelEnvironment environment(kernelRequest);
         processor.prepareToPlay(c.sampleRate, c.blockSize);
     }
     chosen = processor.engine.kernel;
@@ -216,7 +192,7 @@ TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuR
         WarblerProcessor processor;
         // Start from a different kernel so that preparation has to choose.
         processor.engine.kernel = r.expected == Kernel::scalar ? Kernel::avx2 : Kernel::scalar;
-        const ScopedKernelEnvironment environment(r.environment);
+        const dsptest::ScopedKernelEnvironment environment(r.environment);
         processor.prepareToPlay(48000.0, 64);
         EXPECT_EQ(processor.engine.kernel, r.expected) << (r.environment ? r.environment : "(unset)");
     }
