@@ -8,6 +8,8 @@ namespace warbler
 namespace
 {
 constexpr float twoPiF = 6.28318530717958647692f;
+// 20 log10(x) = (20 / ln 10) ln x; the natural log is the cheaper call.
+constexpr float decibelsPerNeper = 8.68588963806503655302f;
 
 float clamp01(float u)
 {
@@ -157,7 +159,7 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Loud material gets a little less boost.
     follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
-    const float levelDb = 20.0f * std::log10(levelEnvelope + 1e-7f);
+    const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
     const float f = 1.04f - 0.1f * smoothstepF(clamp01((levelDb + 34.0f) / 27.0f));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
