@@ -558,8 +558,8 @@ int benchmark(const BenchOptions& options)
     }
 
     const double blocks = (double)measuredBlocks;
-    std::printf("%.0f Hz, block %d, %.0f s of audio measured on cpu %d; Newtlark %s\n", options.sampleRate, options.blockSize,
-                options.seconds, cpu, options.everyFeature ? "every feature on" : "defaults");
+    std::printf("%.0f Hz, block %d, %.0f s of audio measured on cpu %d; Newtlark %s\n", options.sampleRate,
+                options.blockSize, options.seconds, cpu, options.everyFeature ? "every feature on" : "defaults");
     std::printf("%-22s %10s %10s\n", "ns per stereo frame", "mean", "median");
     std::printf("%-22s %10.1f %10.1f\n", "Newtlark", newtlarkTotal / blocks, median(newtlarkBlocks));
     std::printf("%-22s %10.1f %10.1f\n", peerName, peerTotal / blocks, median(peerBlocks));
