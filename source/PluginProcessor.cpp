@@ -260,7 +260,7 @@ void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
     // The play head may only be asked inside processBlock.
     updateEngineControls(nullptr);
-    warbler::prepareTapeEcho(engine, sampleRate);
+    warbler::prepareTapeEcho(engine, sampleRate, warbler::kernelRequestFromEnvironment());
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
