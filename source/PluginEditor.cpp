@@ -3,6 +3,7 @@
 #include "editor/FilterFrequency.h"
 #include "editor/ParameterWrites.h"
 #include "editor/ReelAnimation.h"
+#include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 #include "editor/WarblerPalette.h"
 
@@ -126,7 +127,7 @@ void WarblerEditor::configureKnobs()
         addAndMakeVisible(valueLabel);
 
         knob.onValueChange = [&knob, &valueLabel]
-        { valueLabel.setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification); };
+        { valueLabel.setText(knob.getTextFromValue(warbler::shownSliderValue(knob)), juce::dontSendNotification); };
 
         if (i != 0)
             knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, knobIds[i], knob);
@@ -153,7 +154,10 @@ void WarblerEditor::configureOutput()
     addAndMakeVisible(outputValueLabel);
 
     outputSlider.onValueChange = [this]
-    { outputValueLabel.setText(juce::String(outputSlider.getValue(), 1) + " dB", juce::dontSendNotification); };
+    {
+        outputValueLabel.setText(juce::String(warbler::shownSliderValue(outputSlider), 1) + " dB",
+                                 juce::dontSendNotification);
+    };
     outputAttachment = std::make_unique<SliderAttachment>(processor.parameters, "output", outputSlider);
     outputSlider.onValueChange();
 }
@@ -298,7 +302,7 @@ void WarblerEditor::commitFilterFrequency(bool low)
 void WarblerEditor::squishButtonClicked(int modeIndex)
 {
     const int mode = modeIndex + 1;
-    const int current = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
+    const int current = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
 
     warbler::setPlainValueInOneGesture(*processor.parameters.getParameter("squish"),
                                        current == mode ? 0.0f : (float)mode);
@@ -308,7 +312,7 @@ void WarblerEditor::squishButtonClicked(int modeIndex)
 // The squish buttons show the parameter, never their own click state: at most one lamp is lit.
 void WarblerEditor::showSquishMode()
 {
-    const int mode = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
+    const int mode = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
 
     for (size_t i = 0; i < squishButtons.size(); ++i)
         squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);

@@ -1,6 +1,7 @@
 #include "WarblerLookAndFeel.h"
 
 #include "KnobDrawing.h"
+#include "ShownValues.h"
 #include "ToggleDrawing.h"
 #include "WarblerPalette.h"
 
@@ -81,7 +82,11 @@ void WarblerLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                                           juce::Slider& slider)
 {
-    const warbler::KnobGeometry knob { x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle };
+    // A non-finite value (host automation can send one) is drawn where the default would be.
+    const float position = std::isfinite(sliderPosProportional)
+                               ? sliderPosProportional
+                               : (float)slider.valueToProportionOfLength(warbler::shownSliderValue(slider));
+    const warbler::KnobGeometry knob { x, y, width, height, position, rotaryStartAngle, rotaryEndAngle };
 
     if (isSmallKnob(slider))
         warbler::drawSmallKnob(g, knob);
