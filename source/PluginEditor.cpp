@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
 #include "editor/ParameterWrites.h"
 #include "editor/ReelAnimation.h"
@@ -67,6 +68,7 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     for (auto& reel : reels)
     {
         reel.setInterceptsMouseClicks(false, false);
+        reel.setAccessible(false); // part of the picture, nothing to operate
         addAndMakeVisible(reel);
     }
 
@@ -118,6 +120,7 @@ void WarblerEditor::configureKnobs()
         auto& valueLabel = knobValueLabels[i];
 
         makeRotary(knob, lookAndFeel);
+        knob.setTitle(knobNames[i]);
         knob.setTextValueSuffix(i == 0 ? " ms" : " %");
         addAndMakeVisible(knob);
 
@@ -134,8 +137,6 @@ void WarblerEditor::configureKnobs()
 
         knob.onValueChange();
     }
-
-    knobs[0].setTitle("TIME");
 }
 
 void WarblerEditor::configureOutput()
@@ -145,6 +146,7 @@ void WarblerEditor::configureOutput()
     makeRotary(outputSlider, lookAndFeel);
     outputSlider.setRange(-24.0, 6.0, 0.1);
     outputSlider.setTitle("OUTPUT");
+    warbler::setDrawingStyle(outputSlider, warbler::DrawingStyle::smallKnob);
     outputSlider.setDescription("Final output level, -24 to +6 dB");
     addAndMakeVisible(outputSlider);
 
@@ -167,6 +169,7 @@ void WarblerEditor::configurePingPongBurnAndGlides()
     pingPongButton.setButtonText("PING PONG");
     pingPongButton.setLookAndFeel(&lookAndFeel);
     pingPongButton.setTitle("PING PONG");
+    warbler::setDrawingStyle(pingPongButton, warbler::DrawingStyle::pingPong);
     pingPongButton.setDescription("Alternating stereo repeats");
     addAndMakeVisible(pingPongButton);
     pingPongAttachment = std::make_unique<ButtonAttachment>(processor.parameters, "pingPong", pingPongButton);
@@ -212,6 +215,7 @@ void WarblerEditor::configureSquish()
 
         button.setTitle("SQUISH " + modeName);
         button.setComponentID(juce::String((int)i));
+        warbler::setDrawingStyle(button, warbler::DrawingStyle::squishLamp);
         button.setLookAndFeel(&lookAndFeel);
         button.setTooltip(modeName + ": click again to turn compression off");
         addAndMakeVisible(button);
@@ -229,6 +233,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     const auto& typeface = lookAndFeel.customTypeface;
 
     jumpVolSlider.setTitle("Jump Vol");
+    warbler::setDrawingStyle(jumpVolSlider, warbler::DrawingStyle::smallKnob);
     makeRotary(jumpVolSlider, lookAndFeel);
     jumpVolSlider.setPopupDisplayEnabled(true, false, this, valuePopupHoverTimeoutMs);
     jumpVolSlider.setTextValueSuffix(" %");
@@ -241,6 +246,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     addAndMakeVisible(jumpVolLabel);
 
     widthSlider.setTitle("WIDTH");
+    warbler::setDrawingStyle(widthSlider, warbler::DrawingStyle::smallKnob);
     makeRotary(widthSlider, lookAndFeel);
     widthSlider.setPopupDisplayEnabled(true, true, this, valuePopupHoverTimeoutMs);
     widthSlider.setTextValueSuffix(" %");

@@ -39,6 +39,9 @@ juce::File WarblerEditor::userPresetFile() const
 
 void WarblerEditor::configurePresetRow()
 {
+    presetBox.setTitle("PRESET");
+    previousPresetButton.setTitle("PREVIOUS PRESET");
+    nextPresetButton.setTitle("NEXT PRESET");
     presetBox.setEditableText(true);
     presetBox.setTextWhenNothingSelected("PRESETS");
     presetBox.setColour(juce::ComboBox::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));

@@ -4,6 +4,7 @@
 // division in the processor's lastSyncDivision while sync is off.
 #include "PluginEditor.h"
 
+#include "editor/DrawingStyle.h"
 #include "editor/ParameterWrites.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
@@ -25,6 +26,7 @@ void WarblerEditor::configureSync()
 {
     syncButton.setLookAndFeel(&lookAndFeel);
     syncButton.setTitle("TIME SYNC");
+    warbler::setDrawingStyle(syncButton, warbler::DrawingStyle::syncBox);
     syncButton.setTooltip("Sync TIME to host BPM. Uncheck to restore the saved free time.");
     addAndMakeVisible(syncButton);
 

@@ -1,5 +1,6 @@
 #include "WarblerLookAndFeel.h"
 
+#include "DrawingStyle.h"
 #include "KnobDrawing.h"
 #include "ShownValues.h"
 #include "ToggleDrawing.h"
@@ -26,11 +27,6 @@ constexpr float comboBoxFontHeight = 12.0f;
 constexpr float sliderPopupFontHeight = 12.0f;
 constexpr float tooltipFontHeight = 12.0f;
 
-bool isSmallKnob(const juce::Slider& slider)
-{
-    const auto title = slider.getTitle();
-    return title == "OUTPUT" || title == "WIDTH" || title == "Jump Vol";
-}
 } // namespace
 
 WarblerLookAndFeel::WarblerLookAndFeel()
@@ -53,14 +49,15 @@ juce::Font WarblerLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHe
 void WarblerLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto title = button.getTitle();
+    const auto style = warbler::drawingStyleOf(button);
 
-    if (title.startsWith("SQUISH "))
+    if (style == warbler::DrawingStyle::squishLamp)
         warbler::drawSquishLamp(g, button, shouldDrawButtonAsHighlighted);
-    else if (title == "TIME SYNC")
+    else if (style == warbler::DrawingStyle::syncBox)
         warbler::drawSyncBox(g, button, shouldDrawButtonAsHighlighted, customTypeface);
     else
-        warbler::drawPill(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, customTypeface);
+        warbler::drawPill(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, customTypeface,
+                          style == warbler::DrawingStyle::pingPong);
 }
 
 juce::Font WarblerLookAndFeel::getPopupMenuFont()
@@ -88,7 +85,7 @@ void WarblerLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                                : (float)slider.valueToProportionOfLength(warbler::shownSliderValue(slider));
     const warbler::KnobGeometry knob { x, y, width, height, position, rotaryStartAngle, rotaryEndAngle };
 
-    if (isSmallKnob(slider))
+    if (warbler::drawingStyleOf(slider) == warbler::DrawingStyle::smallKnob)
         warbler::drawSmallKnob(g, knob);
     else
         warbler::drawLargeKnob(g, knob);

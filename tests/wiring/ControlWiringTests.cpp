@@ -355,9 +355,10 @@ TEST_F(ControlWiring, AccessibleTextsAndTooltips)
 
     EXPECT_EQ(titled<juce::Button>("PING PONG").getButtonText(), "PING PONG");
 
-    // The other three main knobs carry no title: the look and feel draws them as large knobs.
-    for (int column = 1; column < 4; ++column)
-        EXPECT_TRUE(mainKnob(column).getTitle().isEmpty()) << column;
+    const std::array<const char*, 4> knobTitles { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
+
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(mainKnob(column).getTitle(), knobTitles[(size_t)column]);
 }
 
 TEST_F(ControlWiring, PresetBoxPlaceholderIsDrawnInInk)

@@ -1,4 +1,5 @@
 #include "WiredEditor.h"
+#include "editor/WarblerReel.h"
 
 #include <array>
 #include <limits>
@@ -152,5 +153,61 @@ TEST_F(AssistiveGlides, GlideButtonsSpeakTheirNameAndState)
     EXPECT_EQ(handler->getValueInterface()->getCurrentValueAsString(), "On");
     EXPECT_TRUE(handler->getCurrentState().isCheckable());
     EXPECT_TRUE(handler->getCurrentState().isChecked());
+}
+} // namespace
+
+namespace
+{
+using SpokenControls = WiredEditor;
+
+// Everything a screen reader reaches in the window has something to say: a title, and a
+// value where the control has one. Only the reels, which are part of the picture, and the
+// tooltip window (spoken as each control's help) stay silent.
+TEST_F(SpokenControls, EveryAccessibleChildHasATitleAndAValue)
+{
+    click(titled<juce::Button>("NEXT PRESET")); // the preset box's value is the chosen preset
+    int reels = 0;
+
+    for (auto* child : editor->getChildren())
+    {
+        if (dynamic_cast<juce::TooltipWindow*>(child) != nullptr)
+            continue;
+
+        if (!child->isAccessible())
+        {
+            EXPECT_NE(dynamic_cast<WarblerReel*>(child), nullptr) << "only the reels are hidden from screen readers";
+            ++reels;
+            continue;
+        }
+
+        const auto handler = child->createAccessibilityHandler();
+        SCOPED_TRACE(child->getBounds().toString() + " " + handler->getTitle());
+        EXPECT_TRUE(handler->getTitle().isNotEmpty());
+
+        if (auto* value = handler->getValueInterface())
+        {
+            EXPECT_TRUE(value->getCurrentValueAsString().isNotEmpty());
+        }
+    }
+
+    EXPECT_EQ(reels, 2);
+}
+
+TEST_F(SpokenControls, KnobsSpeakTheirNameAndReadout)
+{
+    struct Case
+    {
+        const char* title;
+        const char* value;
+    };
+
+    for (const auto& c : { Case { "TIME", "300 ms" }, Case { "REPEATS", "50.0 %" }, Case { "MEMORY", "0.0 %" },
+                           Case { "DRY / WET", "30.0 %" }, Case { "WIDTH", "50.0 %" }, Case { "Jump Vol", "100.0 %" } })
+    {
+        SCOPED_TRACE(c.title);
+        const auto handler = childTitled(c.title).createAccessibilityHandler();
+        ASSERT_NE(handler->getValueInterface(), nullptr);
+        EXPECT_EQ(handler->getValueInterface()->getCurrentValueAsString(), c.value);
+    }
 }
 } // namespace
