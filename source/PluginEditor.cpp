@@ -324,8 +324,32 @@ void WarblerEditor::showSquishMode()
         squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);
 }
 
+// The background never changes, so it is drawn once at the screen's pixel density and then
+// copied: each animation frame repaints only the reels' areas, and copying the prepared
+// picture there costs a fraction of scaling the 1448 x 1086 tape picture again.
 void WarblerEditor::paint(juce::Graphics& g)
 {
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!preparedBackground.isValid() || !juce::approximatelyEqual(preparedBackgroundScale, pixelScale))
+    {
+        preparedBackground = drawBackground(pixelScale);
+        preparedBackgroundScale = pixelScale;
+    }
+
+    if (juce::approximatelyEqual(pixelScale, 1.0f))
+        g.drawImageAt(preparedBackground, 0, 0);
+    else
+        g.drawImage(preparedBackground, getLocalBounds().toFloat());
+}
+
+juce::Image WarblerEditor::drawBackground(float pixelScale) const
+{
+    juce::Image picture(juce::Image::ARGB, juce::roundToInt((float)windowWidth * pixelScale),
+                        juce::roundToInt((float)windowHeight * pixelScale), true);
+    juce::Graphics g(picture);
+    g.addTransform(juce::AffineTransform::scale(pixelScale));
+
     g.fillAll(peach);
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
@@ -334,6 +358,8 @@ void WarblerEditor::paint(juce::Graphics& g)
 
     if (footerImage.isValid())
         g.drawImageAt(footerImage, 0, 570);
+
+    return picture;
 }
 
 void WarblerEditor::resized()

@@ -61,6 +61,8 @@ private:
     // Applies the text typed into the low (filterHp) or high (filterLp) frequency label.
     void commitFilterFrequency(bool low);
     void turnReels();
+    // The peach ground, the tape picture and the footer, drawn for a screen of this density.
+    juce::Image drawBackground(float pixelScale) const;
 
     void configureKnobs();
     void configureOutput();
@@ -103,6 +105,8 @@ private:
     juce::Image footerImage;
     juce::Image reelLeftImage;
     juce::Image reelRightImage;
+    juce::Image preparedBackground;
+    float preparedBackgroundScale = 0.0f;
     std::array<WarblerReel, 2> reels;
     std::array<juce::Slider, 4> knobs;
     juce::Slider outputSlider;
