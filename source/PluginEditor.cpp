@@ -345,7 +345,7 @@ void WarblerEditor::paint(juce::Graphics& g)
 
 juce::Image WarblerEditor::drawBackground(float pixelScale) const
 {
-    juce::Image picture(juce::Image::ARGB, juce::roundToInt((float)windowWidth * pixelScale),
+    juce::Image picture(juce::Image::RGB, juce::roundToInt((float)windowWidth * pixelScale),
                         juce::roundToInt((float)windowHeight * pixelScale), true);
     juce::Graphics g(picture);
     g.addTransform(juce::AffineTransform::scale(pixelScale));
