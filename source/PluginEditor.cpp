@@ -80,6 +80,7 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     configureJumpVolAndWidth();
     configureFilter();
     configurePresetRow();
+    configureKeyboardNavigation();
 
     setSize(windowWidth, windowHeight);
 
@@ -90,6 +91,7 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
 WarblerEditor::~WarblerEditor()
 {
     stopTimer();
+    keyboardNavigation.reset();
 
     setLookAndFeel(nullptr);
 
@@ -108,6 +110,32 @@ WarblerEditor::~WarblerEditor()
     // A TIME drag cut short by closing the window must not leave the host inside a gesture.
     if (timeGestureParameter != nullptr)
         timeGestureParameter->endChangeGesture();
+}
+
+// Tab follows the window's reading order: the preset row and the other top controls, the
+// mouth, the tempo toggle and the four knobs, then the glides with their depth between them.
+void WarblerEditor::configureKeyboardNavigation()
+{
+    std::vector<juce::Component*> readingOrder { &previousPresetButton, &nextPresetButton, &presetBox,
+                                                 &pingPongButton,       &savePresetButton, &deletePresetButton,
+                                                 &outputSlider };
+
+    for (auto& button : squishButtons)
+        readingOrder.push_back(&button);
+
+    for (auto* control : std::initializer_list<juce::Component*> {
+             &burnSlider, &widthSlider, &filterRange, &lowFrequencyLabel, &highFrequencyLabel, &syncButton })
+        readingOrder.push_back(control);
+
+    for (auto& knob : knobs)
+        readingOrder.push_back(&knob);
+
+    for (auto* control :
+         std::initializer_list<juce::Component*> { &glideDownButton, &glideDown2Button, &glideDown3Button,
+                                                   &jumpVolSlider, &glideUpButton, &glideUp2Button, &glideUp3Button })
+        readingOrder.push_back(control);
+
+    keyboardNavigation = std::make_unique<warbler::KeyboardNavigation>(*this, readingOrder);
 }
 
 void WarblerEditor::configureKnobs()

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/EditorSnapshot.h"
+#include "editor/KeyboardNavigation.h"
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerLookAndFeel.h"
 #include "editor/WarblerPitchButton.h"
@@ -72,6 +73,7 @@ private:
     void configureJumpVolAndWidth();
     void configureFilter();
     void configurePresetRow();
+    void configureKeyboardNavigation();
     // Preset row: the menu mirrors `presets`; SAVE and DELETE change the shared user file
     // through `presetLibrary`, which re-reads it under a lock so other windows' presets survive.
     void rebuildPresetMenu(int selectedIndex);
@@ -155,6 +157,7 @@ private:
     std::array<std::unique_ptr<ButtonAttachment>, 6> glideAttachments;
     double lastTimerMs = 0.0;
     float reelAngle = 0.0f;
+    std::unique_ptr<warbler::KeyboardNavigation> keyboardNavigation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerEditor)
 };

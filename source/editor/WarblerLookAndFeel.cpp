@@ -2,6 +2,7 @@
 
 #include "DrawingStyle.h"
 #include "KnobDrawing.h"
+#include "PresetMenuPlacement.h"
 #include "ShownValues.h"
 #include "ToggleDrawing.h"
 #include "WarblerPalette.h"
@@ -27,6 +28,48 @@ constexpr float comboBoxFontHeight = 12.0f;
 constexpr float sliderPopupFontHeight = 12.0f;
 constexpr float tooltipFontHeight = 12.0f;
 
+// The editable text of the preset box. Reached with Tab it does not open for typing at once
+// (a Space would blank the preset's name): Return or Space opens the menu, the arrow keys
+// step through the presets, and typing a letter starts a new name with it.
+class PresetNameLabel : public juce::Label
+{
+public:
+    void focusGained(FocusChangeType) override { repaint(); }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        auto* box = dynamic_cast<juce::ComboBox*>(getParentComponent());
+
+        if (box == nullptr || isBeingEdited())
+            return false;
+
+        if (key == juce::KeyPress::returnKey || key == juce::KeyPress::spaceKey)
+        {
+            box->showPopup();
+            return true;
+        }
+
+        if (key == juce::KeyPress::F2Key)
+        {
+            showEditor();
+            return true;
+        }
+
+        const auto typed = key.getTextCharacter();
+
+        if (typed > ' ' && !key.getModifiers().isCommandDown() && !key.getModifiers().isCtrlDown())
+        {
+            showEditor();
+
+            if (auto* nameEditor = getCurrentTextEditor())
+                nameEditor->insertTextAtCaret(juce::String::charToString(typed));
+
+            return true;
+        }
+
+        return false;
+    }
+};
 } // namespace
 
 WarblerLookAndFeel::WarblerLookAndFeel()
@@ -104,4 +147,24 @@ void WarblerLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text
 
     g.setFont(warbler::makeFont(customTypeface, tooltipFontHeight));
     g.drawFittedText(text, 5, 3, width - 10, height - 6, juce::Justification::centred, 3, 0.0f);
+}
+
+juce::PopupMenu::Options WarblerLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+{
+    const auto boxOnScreen = box.getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(boxOnScreen);
+    const auto screen = display != nullptr ? display->userArea : boxOnScreen.withHeight(0);
+
+    const auto placement = warbler::placePresetMenu(box.getNumItems(), getPopupMenuBorderSize(), boxOnScreen, screen);
+
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label)
+        .withStandardItemHeight(warbler::presetMenuRowHeight)
+        .withMinimumNumColumns(placement.columns)
+        .withMaximumNumColumns(placement.columns)
+        .withPreferredPopupDirection(placement.direction);
+}
+
+juce::Label* WarblerLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
+{
+    return new PresetNameLabel();
 }

@@ -1,4 +1,5 @@
 #include "WiredEditor.h"
+#include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
 
 #include <array>
@@ -161,8 +162,8 @@ namespace
 using SpokenControls = WiredEditor;
 
 // Everything a screen reader reaches in the window has something to say: a title, and a
-// value where the control has one. Only the reels, which are part of the picture, and the
-// tooltip window (spoken as each control's help) stay silent.
+// value where the control has one. Only the reels, which are part of the picture, the focus
+// ring and the tooltip window (spoken as each control's help) stay silent.
 TEST_F(SpokenControls, EveryAccessibleChildHasATitleAndAValue)
 {
     click(titled<juce::Button>("NEXT PRESET")); // the preset box's value is the chosen preset
@@ -170,7 +171,7 @@ TEST_F(SpokenControls, EveryAccessibleChildHasATitleAndAValue)
 
     for (auto* child : editor->getChildren())
     {
-        if (dynamic_cast<juce::TooltipWindow*>(child) != nullptr)
+        if (dynamic_cast<juce::TooltipWindow*>(child) != nullptr || dynamic_cast<warbler::FocusRing*>(child) != nullptr)
             continue;
 
         if (!child->isAccessible())
