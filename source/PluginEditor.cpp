@@ -57,6 +57,11 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     // readable and in the window's one text colour.
     lookAndFeel.setColour(juce::ComboBox::textColourId, ink);
 
+    // Text selected for retyping (a frequency, a preset name) is ink on a light peach
+    // highlight; the default scheme's white on pale blue could barely be read.
+    lookAndFeel.setColour(juce::TextEditor::highlightColourId, peach);
+    lookAndFeel.setColour(juce::TextEditor::highlightedTextColourId, ink);
+
     tapeImage = loadImage(BinaryData::newt_tape_png, BinaryData::newt_tape_pngSize);
     footerImage = loadImage(BinaryData::newt_footer_v117_png, BinaryData::newt_footer_v117_pngSize);
     reelLeftImage = loadImage(BinaryData::reel_left_v117_png, BinaryData::reel_left_v117_pngSize);

@@ -168,3 +168,12 @@ juce::Label* WarblerLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
 {
     return new PresetNameLabel();
 }
+
+// The value bubbles of the small knobs open to the right, clear of the label below the knob.
+int WarblerLookAndFeel::getSliderPopupPlacement(juce::Slider& slider)
+{
+    if (warbler::drawingStyleOf(slider) == warbler::DrawingStyle::smallKnob)
+        return juce::BubbleComponent::right;
+
+    return juce::LookAndFeel_V4::getSliderPopupPlacement(slider);
+}
