@@ -4,11 +4,13 @@
 #include "PluginProcessor.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/PresetMenuPlacement.h"
+#include "editor/WarblerReel.h"
 #include "support/QuietXErrors.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -258,6 +260,42 @@ TEST_F(OnScreen, PresetMenuOpensBelowTheBoxWithEveryRowAndTheCurrentOneTicked)
     EXPECT_EQ(rowsShown, box.getNumItems()) << "every preset is on screen, none behind a scroll arrow";
     EXPECT_LE(menuOnScreen.getBottom(),
               juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getBottom());
+}
+
+// The reels turn while the window shows and stand still while it is hidden; shown again
+// they carry on without a jump.
+TEST_F(OnScreen, ReelsTurnOnlyWhileTheWindowShows)
+{
+    WarblerReel* reel = nullptr;
+
+    for (auto* child : editor->getChildren())
+        if (auto* found = dynamic_cast<WarblerReel*>(child); found != nullptr && reel == nullptr)
+            reel = found;
+
+    ASSERT_NE(reel, nullptr);
+    const auto tick = [this]
+    {
+        juce::Thread::sleep(40);
+        ((juce::Timer*)(WarblerEditor*)editor.get())->timerCallback();
+    };
+
+    tick();
+    const float shown = reel->angle;
+    tick();
+    EXPECT_NE(reel->angle, shown) << "turning while on screen";
+
+    editor->setVisible(false);
+    const float hidden = reel->angle;
+    tick();
+    tick();
+    EXPECT_EQ(reel->angle, hidden) << "still while hidden";
+
+    editor->setVisible(true);
+    pumpMessages(2);
+    tick();
+    const float turnedBy = std::fmod(reel->angle - hidden + 6.2831855f, 6.2831855f);
+    EXPECT_GT(turnedBy, 0.0f);
+    EXPECT_LE(turnedBy, 0.1f * 6.2831855f * 0.2f + 1.0e-5f) << "no jump for the time it was hidden";
 }
 
 // Where the menu goes for a box at various heights of a 768-pixel screen.
