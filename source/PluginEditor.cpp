@@ -87,6 +87,8 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     configurePresetRow();
     configureKeyboardNavigation();
 
+    // The prepared background covers every pixel, so nothing behind the window needs painting.
+    setOpaque(true);
     setSize(windowWidth, windowHeight);
 
     lastTimerMs = juce::Time::getMillisecondCounterHiRes();
