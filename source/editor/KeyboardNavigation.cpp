@@ -44,6 +44,7 @@ KeyboardNavigation::KeyboardNavigation(juce::Component& windowToGuide,
 {
     // The window holds the keyboard when no control does, and Tab stays inside it.
     window.setWantsKeyboardFocus(true);
+    window.setMouseClickGrabsKeyboardFocus(false);
     window.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
 
     int order = 1;
@@ -78,12 +79,13 @@ void KeyboardNavigation::globalFocusChanged(juce::Component* focused)
 
 void KeyboardNavigation::mouseDown(const juce::MouseEvent& event)
 {
-    // Clicks into text being typed keep it; any other click hands the keyboard back to the
-    // window (a text field opened by the click takes it again when it appears).
+    // Clicks into text being typed keep it. Any other click takes the keyboard from the
+    // control holding it and gives it to the window; a click never takes the keyboard from
+    // the host, and a text field opened by the click takes it when it appears.
     if (dynamic_cast<juce::TextEditor*>(event.eventComponent) != nullptr)
         return;
 
-    if (window.isShowing())
+    if (window.isShowing() && window.hasKeyboardFocus(true) && !window.hasKeyboardFocus(false))
         window.grabKeyboardFocus();
 }
 

@@ -1,5 +1,5 @@
 // The window on a real screen (an X display; ctest runs these under Xvfb with a 768-pixel
-// high screen): keyboard focus, the focus ring, and where the preset menu opens.
+// high screen): keyboard focus, the focus ring, where the preset menu opens, the reels.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "editor/KeyboardNavigation.h"
@@ -38,13 +38,13 @@ class OnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
-        {
-            if (std::getenv("NEWTLARK_ON_SCREEN") != nullptr)
-                FAIL() << "no X display although the on-screen run asked for one";
+        // Windows that take the keyboard must not meet each other (or a person's desktop):
+        // ctest's unit.on_screen runs these one after another on a private Xvfb screen.
+        if (std::getenv("NEWTLARK_ON_SCREEN") == nullptr)
+            GTEST_SKIP() << "on-screen test: run by ctest's unit.on_screen under Xvfb";
 
-            GTEST_SKIP() << "no X display: run under Xvfb (ctest's unit.on_screen does)";
-        }
+        ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "no X display although the on-screen run asked for one";
 
         newtlark::host::installQuietXErrorHandler();
         editor.reset(processor.createEditorIfNeeded());
@@ -195,7 +195,7 @@ TEST_F(OnScreen, RingFollowsTheKeyboardAndAMouseClickTakesItAway)
     EXPECT_TRUE(ring().isVisible());
     EXPECT_EQ(ring().getBounds(), focusedControl()->getBounds().expanded(warbler::FocusRing::margin));
 
-    clickAt({ 400, 700 }); // on the MEMORY knob
+    clickAt({ 440, 660 }); // on the MEMORY knob
     EXPECT_EQ(focusedControl(), nullptr) << nameOf(focusedControl());
     EXPECT_FALSE(ring().isVisible());
 }
@@ -216,6 +216,22 @@ TEST_F(OnScreen, ReturnAndSpaceAfterAMouseClickPressNothing)
     ASSERT_EQ(nameOf(focusedControl()), "NEXT PRESET");
     press(juce::KeyPress(juce::KeyPress::returnKey));
     EXPECT_EQ(presetBox().getSelectedItemIndex(), 1);
+}
+
+// In a host the keyboard often belongs to the host's own window: a click on a control must
+// not take it away.
+TEST_F(OnScreen, AClickTakesNoKeyboardTheWindowDidNotHave)
+{
+    juce::Component::unfocusAllComponents();
+    pumpMessages(2);
+
+    for (const auto point : { juce::Point<int> { 58, 29 }, juce::Point<int> { 440, 660 }, juce::Point<int> { 225, 511 },
+                              juce::Point<int> { 20, 300 } }) // ">", MEMORY, a glide, the picture
+    {
+        clickAt(point);
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr)
+            << point.toString() << " gave it to " << nameOf(focusedControl());
+    }
 }
 
 TEST_F(OnScreen, SpaceOnThePresetBoxOpensTheMenuInsteadOfBlankingTheName)
