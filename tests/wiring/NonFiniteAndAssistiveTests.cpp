@@ -162,8 +162,7 @@ namespace
 using SpokenControls = WiredEditor;
 
 // Everything a screen reader reaches in the window has something to say: a title, and a
-// value where the control has one. Only the reels, which are part of the picture, the focus
-// ring and the tooltip window (spoken as each control's help) stay silent.
+// value where the control has one. Only the reels, which are part of the picture, stay silent.
 TEST_F(SpokenControls, EveryAccessibleChildHasATitleAndAValue)
 {
     click(titled<juce::Button>("NEXT PRESET")); // the preset box's value is the chosen preset
@@ -171,7 +170,9 @@ TEST_F(SpokenControls, EveryAccessibleChildHasATitleAndAValue)
 
     for (auto* child : editor->getChildren())
     {
-        if (dynamic_cast<juce::TooltipWindow*>(child) != nullptr || dynamic_cast<warbler::FocusRing*>(child) != nullptr)
+        // Hidden parts (the tooltip window, the focus ring, notes shown only now and then) are
+        // not read; the tooltip's text reaches screen readers as each control's help.
+        if (!child->isVisible())
             continue;
 
         if (!child->isAccessible())
