@@ -1,8 +1,7 @@
 #include "presets/PresetRecall.h"
 
+#include "ParameterWrites.h"
 #include "PluginProcessor.h"
-
-#include <cmath>
 
 namespace warbler
 {
@@ -21,21 +20,10 @@ constexpr GesturedValue gesturedValues[] {
     { "filterLp", &Preset::filterLp },
 };
 
-void setPlainValue(juce::RangedAudioParameter& parameter, float plainValue)
-{
-    if (!std::isfinite(plainValue))
-        return;
-    const auto& range = parameter.getNormalisableRange();
-    parameter.setValueNotifyingHost(range.convertTo0to1(range.getRange().clipValue(plainValue)));
-}
-
 void setInsideGesture(juce::RangedAudioParameter* parameter, float plainValue)
 {
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    setPlainValue(*parameter, plainValue);
-    parameter->endChangeGesture();
+    if (parameter != nullptr)
+        setPlainValueInOneGesture(*parameter, plainValue);
 }
 
 float rawValue(const juce::AudioProcessorValueTreeState& parameters, const char* id, float fallback)

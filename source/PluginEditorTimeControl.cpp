@@ -5,7 +5,7 @@
 #include "PluginEditor.h"
 
 #include "editor/DrawingStyle.h"
-#include "editor/ParameterWrites.h"
+#include "ParameterWrites.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 
