@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerLookAndFeel.h"
@@ -98,9 +97,6 @@ private:
     // Glides are exclusive when clicked in the editor; squish buttons act as a three-way switch.
     void keepOnlyGlide(WarblerPitchButton& clicked);
     void squishButtonClicked(int modeIndex);
-
-    // The snapshot writer runs one timer tick on an editor that is never shown.
-    friend bool warbler::writeEditorSnapshot(WarblerProcessor&, const juce::File&);
 
     // Declaration order is destruction order in reverse: every attachment dies before its
     // control and the look and feel outlives every component that draws with it.

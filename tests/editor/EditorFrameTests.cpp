@@ -1,6 +1,6 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
+#include "EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
 

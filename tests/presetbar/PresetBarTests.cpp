@@ -2,7 +2,7 @@
 // user would: choosing entries, stepping with "<" and ">", SAVE and DELETE, and reopening.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
+#include "EditorSnapshot.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
 #include "presets/UserPresetFile.h"
