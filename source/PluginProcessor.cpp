@@ -258,6 +258,7 @@ int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 
 void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
+    reportParameterValuesToLv2Host();
     update();
     warbler::prepareTapeEcho(engine, sampleRate);
 
@@ -281,8 +282,9 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     if (numChannels <= 0)
         return;
 
+    // With a stereo input and a mono output the second channel is input only.
     float* left = buffer.getWritePointer(0);
-    float* right = numChannels >= 2 ? buffer.getWritePointer(1) : nullptr;
+    float* right = numChannels >= 2 && getTotalNumOutputChannels() >= 2 ? buffer.getWritePointer(1) : nullptr;
 
     if (right != nullptr)
     {
@@ -479,15 +481,42 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
     lastSyncDivision.exchange(clampSyncDivision(storedDivision));
 
     parameters.replaceState(newState);
+    reportParameterValuesToLv2Host();
 }
 
 bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
+    const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
 
-    return layouts.getMainInputChannelSet() == output;
+    // A host that keeps a stereo input but wants one output (a mono track
+    // with strict channel counts) gets the mono echo of the first input
+    // channel. Refusing it is worse than useless: JUCE's VST3 wrapper then
+    // switches to mono in and out, which such a host does not notice, and
+    // the wrapper silences the buffers that no longer match.
+    if (input == juce::AudioChannelSet::stereo() && output == juce::AudioChannelSet::mono())
+        return true;
+
+    return input == output;
+}
+
+// JUCE's LV2 wrapper tells the host a parameter's value only after the value
+// changes (a patch:Set message with its next run) and does not answer a
+// host's request for the current values, so a host shows nothing but the
+// values it set itself. Announcing every value as a change makes the wrapper
+// report them all. The LV2 wrapper prepares the processor once, when the host
+// instantiates it; a restored state may leave values as they were, unreported.
+// Other formats' wrappers would take the announcement for edits made by the
+// user, so it is for LV2 alone.
+void WarblerProcessor::reportParameterValuesToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }
 
 void WarblerProcessor::setCurrentPresetName(const juce::String& name)

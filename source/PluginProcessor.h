@@ -99,6 +99,8 @@ public:
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
+    void reportParameterValuesToLv2Host();
+
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;
 
