@@ -282,9 +282,8 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     if (numChannels <= 0)
         return;
 
-    // With a stereo input and a mono output the second channel is input only.
     float* left = buffer.getWritePointer(0);
-    float* right = numChannels >= 2 && getTotalNumOutputChannels() >= 2 ? buffer.getWritePointer(1) : nullptr;
+    float* right = numChannels >= 2 ? buffer.getWritePointer(1) : nullptr;
 
     if (right != nullptr)
     {
@@ -486,20 +485,11 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
-    const auto input = layouts.getMainInputChannelSet();
     const auto output = layouts.getMainOutputChannelSet();
     if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
         return false;
 
-    // A host that keeps a stereo input but wants one output (a mono track
-    // with strict channel counts) gets the mono echo of the first input
-    // channel. Refusing it is worse than useless: JUCE's VST3 wrapper then
-    // switches to mono in and out, which such a host does not notice, and
-    // the wrapper silences the buffers that no longer match.
-    if (input == juce::AudioChannelSet::stereo() && output == juce::AudioChannelSet::mono())
-        return true;
-
-    return input == output;
+    return layouts.getMainInputChannelSet() == output;
 }
 
 // JUCE's LV2 wrapper tells the host a parameter's value only after the value

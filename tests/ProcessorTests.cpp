@@ -129,7 +129,7 @@ TEST(Processor, HostFacingBasics)
     EXPECT_EQ(p.getMainBusNumOutputChannels(), 2);
 }
 
-TEST(Processor, AcceptsMatchingMonoOrStereoLayoutsAndStereoToMono)
+TEST(Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
     using Set = juce::AudioChannelSet;
     struct Case
@@ -142,7 +142,7 @@ TEST(Processor, AcceptsMatchingMonoOrStereoLayoutsAndStereoToMono)
         { Set::stereo(), Set::stereo(), true },
         { Set::mono(), Set::mono(), true },
         { Set::mono(), Set::stereo(), false },
-        { Set::stereo(), Set::mono(), true },
+        { Set::stereo(), Set::mono(), false },
         { Set::disabled(), Set::stereo(), false },
         { Set::stereo(), Set::disabled(), false },
         { Set::create5point1(), Set::create5point1(), false },

@@ -349,45 +349,6 @@ TEST(AudioCallbackMono, MonoLayoutIgnoresWidthAndPingPongAndProcessesChannelZero
     EXPECT_GT(dsptest::peak(samples, 14000, 15000), 0.2);
 }
 
-// A host with a stereo input and a mono output (a mono track with strict
-// channel counts) feeds its one channel into the first input: the output must
-// be the mono echo of that channel, whatever the second input holds.
-TEST(AudioCallbackMono, StereoInMonoOutGivesTheMonoEchoOfTheFirstInput)
-{
-    auto render = [](const juce::AudioChannelSet& input, const std::vector<float>& secondInput)
-    {
-        WarblerProcessor processor;
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add(input);
-        layout.outputBuses.add(juce::AudioChannelSet::mono());
-        EXPECT_TRUE(processor.setBusesLayout(layout));
-        setPlain(processor, "width", 90.0f);
-        setPlain(processor, "pingPong", 1.0f);
-        setPlain(processor, "mix", 60.0f);
-        setPlain(processor, "echo", 70.0f);
-        processor.prepareToPlay(fs48, blockSize);
-
-        std::vector<float> first = dsptest::noise(24000, 0.4f, 3u);
-        std::vector<float> second = secondInput;
-        juce::MidiBuffer midi;
-        for (size_t start = 0; start < first.size(); start += blockSize)
-        {
-            float* channels[] = { first.data() + start, second.data() + start };
-            const int numChannels = input == juce::AudioChannelSet::stereo() ? 2 : 1;
-            juce::AudioBuffer<float> block(channels, numChannels,
-                                           (int)std::min<size_t>(blockSize, first.size() - start));
-            processor.processBlock(block, midi);
-        }
-        return first;
-    };
-
-    const std::vector<float> silence(24000, 0.0f);
-    const auto mono = render(juce::AudioChannelSet::mono(), silence);
-    EXPECT_GT(dsptest::peak(mono, 0, mono.size()), 0.1);
-    EXPECT_TRUE(bitIdentical(render(juce::AudioChannelSet::stereo(), silence), mono));
-    EXPECT_TRUE(bitIdentical(render(juce::AudioChannelSet::stereo(), dsptest::sine(24000, 330.0, fs48, 0.5f)), mono));
-}
-
 TEST_F(AudioCallback, StereoOutputUsesWidthAndPingPong)
 {
     setPlain(processor, "width", 100.0f);

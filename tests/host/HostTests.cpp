@@ -175,17 +175,14 @@ TEST_P(HostedPluginTest, AcceptsMatchingLayoutsAndRefusesMonoToStereo)
     const auto stereo = juce::AudioChannelSet::stereo();
     EXPECT_TRUE(plugin->checkBusesLayoutSupported(layoutOf(stereo, stereo)));
     EXPECT_FALSE(plugin->checkBusesLayoutSupported(layoutOf(mono, stereo)));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(layoutOf(stereo, mono)));
 
     if (!isVst3())
     {
         // LV2 ports are fixed in the bundle's description: two in, two out.
-        EXPECT_FALSE(plugin->checkBusesLayoutSupported(layoutOf(stereo, mono)));
         EXPECT_FALSE(plugin->checkBusesLayoutSupported(layoutOf(mono, mono)));
         return;
     }
-
-    // A mono track that keeps the stereo input asks for this one.
-    EXPECT_TRUE(plugin->checkBusesLayoutSupported(layoutOf(stereo, mono)));
 
     ASSERT_TRUE(plugin->checkBusesLayoutSupported(layoutOf(mono, mono)));
     ASSERT_TRUE(plugin->setBusesLayout(layoutOf(mono, mono)));
