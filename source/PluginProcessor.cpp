@@ -258,7 +258,6 @@ int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 
 void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
-    reportParameterValuesToLv2Host();
     update();
     warbler::prepareTapeEcho(engine, sampleRate);
 
@@ -480,7 +479,6 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
     lastSyncDivision.exchange(clampSyncDivision(storedDivision));
 
     parameters.replaceState(newState);
-    reportParameterValuesToLv2Host();
 }
 
 bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -490,23 +488,6 @@ bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
         return false;
 
     return layouts.getMainInputChannelSet() == output;
-}
-
-// JUCE's LV2 wrapper tells the host a parameter's value only after the value
-// changes (a patch:Set message with its next run) and does not answer a
-// host's request for the current values, so a host shows nothing but the
-// values it set itself. Announcing every value as a change makes the wrapper
-// report them all. The LV2 wrapper prepares the processor once, when the host
-// instantiates it; a restored state may leave values as they were, unreported.
-// Other formats' wrappers would take the announcement for edits made by the
-// user, so it is for LV2 alone.
-void WarblerProcessor::reportParameterValuesToLv2Host()
-{
-    if (wrapperType != wrapperType_LV2)
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners(parameter->getValue());
 }
 
 void WarblerProcessor::setCurrentPresetName(const juce::String& name)

@@ -99,8 +99,6 @@ public:
 private:
     void parameterChanged(const juce::String& parameterID, float newValue) override;
 
-    void reportParameterValuesToLv2Host();
-
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;
 

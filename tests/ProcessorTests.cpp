@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <set>
-
 namespace
 {
 juce::RangedAudioParameter& param(WarblerProcessor& p, const char* id)
@@ -179,55 +176,4 @@ TEST(Processor, CurrentPresetNameLivesOnTheStateTree)
     EXPECT_EQ(p.parameters.state.getProperty("currentPresetName").toString(), "07 Night Bus");
     p.setCurrentPresetName({});
     EXPECT_FALSE(p.parameters.state.hasProperty("currentPresetName"));
-}
-
-namespace
-{
-// Records which parameter indices the processor announced to its listeners
-// (the format wrappers are such listeners).
-struct AnnouncedParameters final : juce::AudioProcessorListener
-{
-    std::set<int> indices;
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { indices.insert(index); }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-};
-
-std::unique_ptr<WarblerProcessor> processorLoadedAs(juce::AudioProcessor::WrapperType type)
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin(type);
-    auto processor = std::make_unique<WarblerProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
-}
-} // namespace
-
-// JUCE's LV2 wrapper reports a value to the host only when it hears of a
-// change, so under LV2 the processor announces every value when it is
-// prepared (at instantiation) and after a restored state, even one that
-// changes nothing. Other wrappers would take such announcements for edits.
-TEST(Processor, AnnouncesEveryValueToTheLv2WrapperOnPrepareAndRestore)
-{
-    for (const auto type : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3,
-                             juce::AudioProcessor::wrapperType_Undefined })
-    {
-        auto processor = processorLoadedAs(type);
-        ASSERT_EQ(processor->wrapperType, type);
-        const auto everyIndex = (size_t)processor->getParameters().size();
-        const auto expected = type == juce::AudioProcessor::wrapperType_LV2 ? everyIndex : 0u;
-
-        AnnouncedParameters announced;
-        processor->addListener(&announced);
-
-        processor->prepareToPlay(48000.0, 512);
-        EXPECT_EQ(announced.indices.size(), expected) << "prepare, wrapper type " << (int)type;
-
-        juce::MemoryBlock unchangedState;
-        processor->getStateInformation(unchangedState);
-        announced.indices.clear();
-        processor->setStateInformation(unchangedState.getData(), (int)unchangedState.getSize());
-        EXPECT_EQ(announced.indices.size(), expected) << "restore, wrapper type " << (int)type;
-
-        processor->removeListener(&announced);
-        processor->releaseResources();
-    }
 }
