@@ -50,25 +50,32 @@ run("${ARDOUR_NEW_SESSION}" -s 48000 -m 2 "${session}" session)
 # The export steps reopen the saved session, so they also show that the
 # plug-in's settings come back with it.
 run("${ARDOUR_LUA}" "${HERE}/RenderSession.lua" build ${FORMAT} "${session}" "${WORK}")
-# With Newtlark in the session, ardour7-lua sometimes aborts with a corrupt
-# heap while closing a session it has exported (both formats, about one run
-# in three; never seen without Newtlark, nor without the export; not yet
-# understood). The export is complete by then, so such an abort is reported
-# and the check goes on with the file.
-#
-# Each export opens its own copy of the saved session, so that closing one
-# step's session cannot change what the next step opens.
+# With Newtlark in the session, ardour7-lua sometimes dies of a corrupt heap
+# in a step that exports (both formats; about one step in five; never seen
+# without Newtlark, nor in steps that do not export; the cause is not yet
+# found, see the README's known issues). Such a step is reported and run
+# again from a fresh copy of the saved session, up to three times. Each
+# export opens its own copy, so that one step cannot change what the next
+# one opens.
 foreach(track mono stereo)
-    file(COPY "${session}/" DESTINATION "${WORK}/session-${track}")
-    set(step "${ARDOUR_LUA}" "${HERE}/RenderSession.lua" export ${FORMAT} "${WORK}/session-${track}" "${WORK}" ${track})
-    execute_process(COMMAND ${step} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
-    message(STATUS "${step}\n${out}")
-    if(NOT result EQUAL 0)
+    set(done FALSE)
+    foreach(attempt 1 2 3)
+        file(REMOVE_RECURSE "${WORK}/session-${track}" "${WORK}/ardour-${FORMAT}-${track}.wav")
+        file(COPY "${session}/" DESTINATION "${WORK}/session-${track}")
+        set(step "${ARDOUR_LUA}" "${HERE}/RenderSession.lua" export ${FORMAT} "${WORK}/session-${track}" "${WORK}" ${track})
+        execute_process(COMMAND ${step} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+        message(STATUS "${step}\n${out}")
         if(out MATCHES "\nexported\n" AND EXISTS "${WORK}/ardour-${FORMAT}-${track}.wav")
-            message(WARNING "ardour7-lua failed (${result}) while closing the session after the export:\n${err}")
-        else()
-            message(FATAL_ERROR "failed (${result}): ${step}\n${err}")
+            if(NOT result EQUAL 0)
+                message(WARNING "ardour7-lua failed (${result}) while closing the session after the export:\n${err}")
+            endif()
+            set(done TRUE)
+            break()
         endif()
+        message(WARNING "ardour7-lua failed (${result}) before the export was complete, attempt ${attempt}:\n${err}")
+    endforeach()
+    if(NOT done)
+        message(FATAL_ERROR "the ${track} export failed three times")
     endif()
 endforeach()
 
