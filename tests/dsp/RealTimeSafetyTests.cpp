@@ -123,6 +123,10 @@ void operator delete[](void* p) noexcept
     std::free(p);
 }
 
+// <new> declares the sized forms only when sized deallocation is on, which clang leaves off by default.
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+
 void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
