@@ -78,6 +78,9 @@ private:
     void stepPreset(bool forward);
     void saveCurrentPreset();
     void deleteSelectedPreset();
+    // Tells the user when a SAVE or DELETE is still waiting for the file, and retries it.
+    void showPresetFileStatus();
+    void retryPendingPresets();
     static juce::File chosenUserPresetFile();
     void showSquishMode();
 
@@ -150,7 +153,9 @@ private:
     juce::TextButton nextPresetButton { ">" };
     juce::TextButton savePresetButton { "SAVE" };
     juce::TextButton deletePresetButton { "DELETE" };
+    juce::Label presetStatusLabel;
     warbler::PresetLibrary presetLibrary { chosenUserPresetFile() };
+    juce::TimedCallback presetRetry { [this] { retryPendingPresets(); } };
     juce::Array<Preset> presets;
     std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
     std::unique_ptr<SliderAttachment> outputAttachment;
