@@ -76,9 +76,15 @@ public:
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
     // Names the preset last applied or saved; travels with the saved state as
-    // the tree property "currentPresetName". An empty name removes it.
+    // the tree property "currentPresetName". An empty name removes it. Safe
+    // against the state functions on any thread (never call from the audio
+    // thread: it takes a lock).
     void setCurrentPresetName(const juce::String& name);
+    // The stored preset name (empty when none), read under the same lock.
+    juce::String getCurrentPresetName() const;
 
+    // Maps the parameters onto the engine; called by processBlock, where the
+    // host's play head may be asked for the tempo.
     void update();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -97,7 +103,19 @@ public:
     warbler::LinearRamp outputGain;
 
 private:
+    // Guards the state tree's root (its properties, and the tree itself while
+    // a restore swaps it) between naming, saving and restoring, which hosts
+    // may call from different threads. JUCE's own tree lock covers only its
+    // copy and swap, not a property written on the root. Recursive, because
+    // a restore notifies listeners that may name a preset on the same thread.
+    // The audio thread never takes it.
+    juce::CriticalSection presetNameLock;
+
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // update() with the tempo from `hostPlayHead`; without one (nullptr) the
+    // last known tempo is used.
+    void updateEngineControls(juce::AudioPlayHead* hostPlayHead);
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;

@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::Identifier currentPresetNameProperty { "currentPresetName" };
+constexpr int presetRetryPeriodMs = 1000;
 
 // Where editors keep their user presets while a ScopedUserPresetFile lives; empty otherwise.
 juce::File& userPresetFileOverride()
@@ -39,6 +39,19 @@ juce::File WarblerEditor::userPresetFile() const
 
 void WarblerEditor::configurePresetRow()
 {
+    // Shown only while a change waits for the file, just below the menu (added before the row,
+    // which stays the last thing drawn). The window never resizes, so its place is set once here.
+    presetStatusLabel.setJustificationType(juce::Justification::centred);
+    presetStatusLabel.setFont(warbler::makeFont(lookAndFeel.customTypeface, 12.0f));
+    presetStatusLabel.setColour(juce::Label::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
+    presetStatusLabel.setColour(juce::Label::textColourId, ink);
+    presetStatusLabel.setColour(juce::Label::outlineColourId, inkWithAlpha(0x99));
+    presetStatusLabel.setBounds(74, 43, 198, 15);
+    addChildComponent(presetStatusLabel);
+
+    presetBox.setTitle("PRESET");
+    previousPresetButton.setTitle("PREVIOUS PRESET");
+    nextPresetButton.setTitle("NEXT PRESET");
     presetBox.setEditableText(true);
     presetBox.setTextWhenNothingSelected("PRESETS");
     presetBox.setColour(juce::ComboBox::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
@@ -58,7 +71,7 @@ void WarblerEditor::configurePresetRow()
 
     // The file is read only here: a window shows what was on disk when it opened, plus its
     // own saves and deletes (each of which brings in what other windows stored meanwhile).
-    const auto storedName = processor.parameters.state.getProperty(currentPresetNameProperty).toString();
+    const auto storedName = processor.getCurrentPresetName();
     const int selectedIndex = presetLibrary.reload(storedName);
     presets = presetLibrary.getPresets();
     rebuildPresetMenu(selectedIndex);
@@ -121,7 +134,8 @@ void WarblerEditor::saveCurrentPreset()
     const int savedIndex = presetLibrary.save(processor, presetBox.getText(), presetBox.getSelectedItemIndex());
     presets = presetLibrary.getPresets();
     rebuildPresetMenu(savedIndex);
-    deletePresetButton.setEnabled(true);
+    deletePresetButton.setEnabled(savedIndex >= 0);
+    showPresetFileStatus();
 }
 
 void WarblerEditor::deleteSelectedPreset()
@@ -132,4 +146,58 @@ void WarblerEditor::deleteSelectedPreset()
     presets = presetLibrary.getPresets();
     rebuildPresetMenu(-1);
     deletePresetButton.setEnabled(false);
+    showPresetFileStatus();
+}
+
+void WarblerEditor::showPresetFileStatus()
+{
+    using Status = warbler::PresetLibrary::FileStatus;
+    const auto status = presetLibrary.getFileStatus();
+    if (status == Status::upToDate)
+    {
+        presetStatusLabel.setVisible(false);
+        presetRetry.stopTimer();
+        return;
+    }
+
+    const bool busy = status == Status::busy;
+    presetStatusLabel.setText(busy ? "FILE BUSY - SAVING SOON" : "NOT SAVED - WILL RETRY", juce::dontSendNotification);
+    presetStatusLabel.setTooltip(
+        busy ? "Another window is using the preset file. Your change is kept and saved as soon as it is free."
+             : "The preset file cannot be written (a read-only or full folder). Presets marked * are kept in this "
+               "window and saved when the folder can be written.");
+    presetStatusLabel.setVisible(true);
+    if (!presetRetry.isTimerRunning())
+        presetRetry.startTimer(presetRetryPeriodMs);
+}
+
+void WarblerEditor::retryPendingPresets()
+{
+    const auto storedNameBefore = processor.getCurrentPresetName();
+    if (!presetLibrary.retryPending(processor))
+        return;
+
+    // Keep what the box shows: the same entry (found again by name, since the list may have
+    // gained other windows' presets) and any text the user is typing.
+    const int selected = presetBox.getSelectedItemIndex();
+    const bool hadEntry = juce::isPositiveAndBelow(selected, presets.size());
+    const auto typed = presetBox.getText();
+    const bool typing = !hadEntry || typed != warbler::presetEntryText(presets.getReference(selected));
+
+    int reselected = -1;
+    if (hadEntry)
+    {
+        // A fresh "USER n" may have been stored under another number; the stored name followed it.
+        const auto& entry = presets.getReference(selected);
+        const auto name = entry.name == storedNameBefore ? processor.getCurrentPresetName() : entry.name;
+        reselected = entry.factory ? selected : warbler::findUserPresetByName(presetLibrary.getPresets(), name);
+    }
+
+    presets = presetLibrary.getPresets();
+    rebuildPresetMenu(reselected);
+    if (typing && typed.isNotEmpty())
+        presetBox.setText(typed, juce::dontSendNotification);
+    if (reselected < 0)
+        deletePresetButton.setEnabled(false);
+    showPresetFileStatus();
 }

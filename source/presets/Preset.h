@@ -40,6 +40,9 @@ struct Preset
     float width = defaultPresetWidth;
     int squish = defaultPresetSquish;
     float jumpVol = defaultPresetJumpVol;
+    // Shown in the window but not yet in the user file (a SAVE that could not
+    // be written yet). Not part of the preset's identity or of the file.
+    bool unsaved = false;
 
     bool operator==(const Preset& other) const;
     bool operator!=(const Preset& other) const { return !(*this == other); }

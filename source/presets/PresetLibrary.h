@@ -3,6 +3,8 @@
 #include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 
+#include <vector>
+
 class WarblerProcessor;
 
 namespace warbler
@@ -11,13 +13,28 @@ namespace warbler
 // the user presets) and the operations behind its buttons. The bar keeps the
 // combo box in step with `getPresets()` and the indices returned here; the
 // shared file's locking, naming and refresh rules live below this line.
+//
+// SAVE and DELETE never block the window for long: when the file is busy
+// (another instance holds its lock) or cannot be written (a read-only or full
+// folder), the change is kept pending, shown in the list (a saved preset
+// marked unsaved) and written by a later retryPending().
 class PresetLibrary
 {
 public:
-    explicit PresetLibrary(juce::File userFile = defaultUserPresetFile());
+    enum class FileStatus
+    {
+        upToDate, // nothing pending
+        busy,     // pending: another instance is using the file
+        failed,   // pending: the file or its folder cannot be written
+    };
 
-    // Rebuilds the list from the table and the user file; returns the index of
-    // the first entry named `currentName` ignoring case, or -1.
+    explicit PresetLibrary(juce::File userFile = defaultUserPresetFile());
+    // A last try to write what is still pending, when the window closes.
+    ~PresetLibrary();
+
+    // Rebuilds the list from the table and the user file (plus what is still
+    // pending); returns the index of the first entry named `currentName`
+    // ignoring case, or -1.
     int reload(const juce::String& currentName);
 
     const PresetList& getPresets() const noexcept { return presets; }
@@ -31,16 +48,36 @@ public:
     // SAVE: stores the processor's current settings under the name the box
     // text implies (a fresh "USER n" for an unedited factory entry), names the
     // processor's preset after it and returns the saved entry's index in the
-    // refreshed list.
+    // refreshed list (written or pending).
     int save(WarblerProcessor& processor, const juce::String& boxText, int selectedIndex);
 
-    // DELETE: removes the selected user preset from the file and the list and
-    // clears the processor's preset name. Returns false, changing nothing, for
-    // no selection or a factory entry.
+    // DELETE: removes the selected user preset (the entry shown at that
+    // position) from the file and the list and clears the processor's preset
+    // name. Returns false, changing nothing, for no selection or a factory entry.
     bool remove(WarblerProcessor& processor, int selectedIndex);
 
+    FileStatus getFileStatus() const noexcept { return status; }
+    bool hasPendingChanges() const noexcept { return !pending.empty(); }
+
+    // Tries the pending changes again without waiting. Returns true when the
+    // list or the status changed (the window then redraws its menu). A fresh
+    // "USER n" that had to take another number renames the processor's preset.
+    bool retryPending(WarblerProcessor& processor);
+
 private:
+    // Tries to write the pending edits; they stay pending unless written.
+    UserPresetChange flushPending(int lockWaitMs);
+    // The list shown: factory rows, then the file's presets with the pending
+    // edits applied. Returns the index of the last pending store, or -1.
+    int rebuildList();
+    juce::String lastStoredName(int userIndex) const;
+
     juce::File userFile;
+    PresetList onDisk; // the user presets as last read
+    std::vector<UserPresetEdit> pending;
+    FileStatus status = FileStatus::upToDate;
     PresetList presets;
+
+    JUCE_DECLARE_NON_COPYABLE(PresetLibrary)
 };
 } // namespace warbler

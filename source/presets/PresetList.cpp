@@ -7,15 +7,17 @@ namespace
 constexpr juce::juce_wchar factoryMarker = 0x25cf; // black circle
 constexpr juce::juce_wchar userMarker = 0x25cb;    // white circle
 const juce::String userNamePrefix { "USER " };
+const juce::String unsavedMark { " *" };
 
-int findUserPresetIndex(const PresetList& presets, const juce::String& name, bool ignoreCase)
+// The user entry named `name` that comes after `skip` others of that name, or -1.
+int findUserPresetIndex(const PresetList& presets, const juce::String& name, bool ignoreCase, int skip = 0)
 {
     for (int i = 0; i < presets.size(); ++i)
     {
         const auto& entry = presets.getReference(i);
         if (entry.factory)
             continue;
-        if (ignoreCase ? entry.name.equalsIgnoreCase(name) : entry.name == name)
+        if ((ignoreCase ? entry.name.equalsIgnoreCase(name) : entry.name == name) && skip-- == 0)
             return i;
     }
     return -1;
@@ -49,9 +51,15 @@ int findPresetIndex(const PresetList& presets, const juce::String& name)
     return -1;
 }
 
+int findUserPresetByName(const PresetList& presets, const juce::String& name)
+{
+    return findUserPresetIndex(presets, name, false);
+}
+
 juce::String presetEntryText(const Preset& preset)
 {
-    return juce::String::charToString(preset.factory ? factoryMarker : userMarker) + " " + preset.name;
+    return juce::String::charToString(preset.factory ? factoryMarker : userMarker) + " " + preset.name +
+           (preset.unsaved ? unsavedMark : juce::String());
 }
 
 juce::String chooseSaveName(const juce::String& boxText, int selectedIndex, const PresetList& presets)
@@ -91,15 +99,16 @@ int storeUserPreset(PresetList& presets, const Preset& preset)
     return presets.size() - 1;
 }
 
-bool removeUserPreset(PresetList& presets, const juce::String& name)
+int removeUserPreset(PresetList& presets, const juce::String& name, int occurrence)
 {
-    auto index = findUserPresetIndex(presets, name, false);
+    auto index = findUserPresetIndex(presets, name, false, juce::jmax(0, occurrence));
+    if (index < 0)
+        index = findUserPresetIndex(presets, name, false);
     if (index < 0)
         index = findUserPresetIndex(presets, name, true);
-    if (index < 0)
-        return false;
-    presets.remove(index);
-    return true;
+    if (index >= 0)
+        presets.remove(index);
+    return index;
 }
 
 int previousPresetIndex(int selectedIndex, int count)

@@ -21,8 +21,12 @@ PresetList userPresetsOf(const PresetList& presets);
 // wins over a user preset of the same name because it comes first.
 int findPresetIndex(const PresetList& presets, const juce::String& name);
 
+// First user entry named exactly `name`, or -1.
+int findUserPresetByName(const PresetList& presets, const juce::String& name);
+
 // Menu text of an entry: a black circle for factory presets, a white circle for
-// user presets, one space, then the name.
+// user presets, one space, then the name; a user preset that is not in the
+// file yet ends in " *".
 juce::String presetEntryText(const Preset& preset);
 
 // The name SAVE should store under, from the box's text and the selected index
@@ -39,10 +43,11 @@ juce::String firstFreeUserPresetName(const PresetList& presets);
 // the new letter case, else appends. Returns the entry's index.
 int storeUserPreset(PresetList& presets, const Preset& preset);
 
-// Removes the user preset called `name`: an exact match first, else the first
-// match ignoring case. Factory entries are never removed. Returns whether one
-// was removed.
-bool removeUserPreset(PresetList& presets, const juce::String& name);
+// Removes the user preset called `name`: its exact match number `occurrence`
+// (0 for the first) when there are that many, else the first exact match,
+// else the first match ignoring case. Factory entries are never removed.
+// Returns the removed entry's index, or -1 when none matched.
+int removeUserPreset(PresetList& presets, const juce::String& name, int occurrence = 0);
 
 // Step helpers for "<" and ">": the index to select from `selectedIndex`
 // (-1 for none) in a list of `count` entries, wrapping around; -1 when empty.

@@ -4,8 +4,15 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cerrno>
 #include <cmath>
-#include <mutex>
+#include <cstdlib>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace warbler
 {
@@ -28,8 +35,6 @@ constexpr int lastSchemaWithSwitchedBurn = 7;
 constexpr float burnSwitchThreshold = 0.5f;
 constexpr float burnFullyOn = 100.0f;
 
-constexpr int lockTimeoutMs = 3000;
-
 juce::Identifier valueId(int index)
 {
     return juce::Identifier("v" + juce::String(index));
@@ -39,7 +44,8 @@ enum class FileState
 {
     absent,     // no path, no file, or a folder in its place
     readable,   // our root; the presets below are what it holds
-    unreadable, // something is there that we cannot read: never overwrite it blindly
+    unreadable, // a file we cannot read: never overwrite it without a backup
+    notAFile,   // a device, a pipe or a socket: never read, written or moved
 };
 
 struct LoadedFile
@@ -47,6 +53,63 @@ struct LoadedFile
     PresetList presets;
     FileState state = FileState::absent;
 };
+
+struct FileBytes
+{
+    juce::MemoryBlock bytes;
+    FileState state = FileState::absent;
+};
+
+// Reads a regular file of at most maxUserPresetFileBytes. Opened without
+// blocking, so a pipe with no writer cannot stall the window; checked on the
+// open descriptor, so what is read is what was checked.
+FileBytes readBoundedRegularFile(const juce::File& file)
+{
+    FileBytes result;
+    const int descriptor = ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+            result.state = FileState::unreadable;
+        return result;
+    }
+
+    struct stat info
+    {
+    };
+    if (::fstat(descriptor, &info) != 0)
+        result.state = FileState::unreadable;
+    else if (S_ISDIR(info.st_mode))
+        result.state = FileState::absent;
+    else if (!S_ISREG(info.st_mode))
+        result.state = FileState::notAFile;
+    else if (info.st_size > maxUserPresetFileBytes)
+        result.state = FileState::unreadable;
+    else
+    {
+        // Read one byte past the bound, so a file that grew since fstat is seen.
+        result.bytes.setSize((size_t)maxUserPresetFileBytes + 1);
+        size_t total = 0;
+        bool failed = false;
+        while (total < result.bytes.getSize())
+        {
+            const auto got =
+                ::read(descriptor, static_cast<char*>(result.bytes.getData()) + total, result.bytes.getSize() - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                failed = got < 0;
+                break;
+            }
+            total += (size_t)got;
+        }
+        result.bytes.setSize(total);
+        result.state = failed || total > (size_t)maxUserPresetFileBytes ? FileState::unreadable : FileState::readable;
+    }
+    ::close(descriptor);
+    return result;
+}
 
 // A number attribute; absent, unparsable-to-finite or out-of-float values take
 // the fallback so a hand-edited file cannot push NaN or infinity into a
@@ -93,11 +156,16 @@ Preset readPreset(const juce::ValueTree& child, int schemaVersion)
 LoadedFile loadFile(const juce::File& file)
 {
     LoadedFile loaded;
-    if (file.getFullPathName().isEmpty() || !file.exists() || file.isDirectory())
+    if (file.getFullPathName().isEmpty())
+        return loaded;
+
+    const auto read = readBoundedRegularFile(file);
+    loaded.state = read.state;
+    if (read.state != FileState::readable)
         return loaded;
 
     loaded.state = FileState::unreadable;
-    const auto xml = parseUntrustedXmlFile(file);
+    const auto xml = parseUntrustedXmlFileData(read.bytes, userPresetFileXmlLimits);
     if (xml == nullptr)
         return loaded;
 
@@ -141,9 +209,29 @@ juce::ValueTree makeFileTree(const PresetList& presets)
     return root;
 }
 
+// A SAVE into a symlinked preset file writes through the link: the file
+// replaced is the one the link names (a dangling link names the file to make).
+juce::File writeTargetOf(const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(file.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return file;
+    if (char* resolved = ::realpath(file.getFullPathName().toRawUTF8(), nullptr))
+    {
+        juce::File target(juce::String::fromUTF8(resolved));
+        ::free(resolved);
+        return target;
+    }
+    return file.getLinkedTarget();
+}
+
 // The file as found is something the user may still want (a hand edit gone
-// wrong, a file from another program): keep it beside the new one.
-bool moveAsideUnreadableFile(const juce::File& file)
+// wrong, a file from another program): keep it beside the new one. A second
+// name for the same file (or a copy) leaves the preset file in place until
+// the rename replaces it, so a reader never finds it missing.
+bool keepUnreadableFile(const juce::File& file)
 {
     if (file.getSize() == 0)
         return true; // nothing to keep; the write below replaces it
@@ -151,76 +239,223 @@ bool moveAsideUnreadableFile(const juce::File& file)
     const auto backup =
         file.getSiblingFile(file.getFileNameWithoutExtension() + "-unreadable-" + stamp + file.getFileExtension())
             .getNonexistentSibling(false);
-    return file.moveFileTo(backup);
+    if (::link(file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    return file.copyFileTo(backup);
 }
 
-// Writes through a hidden temporary file beside the target that then replaces
-// it, so a reader never sees a half-written file.
-bool replaceFileContent(const juce::File& file, const PresetList& presets)
+juce::String temporaryPrefixFor(const juce::File& file)
 {
-    const auto xml = makeFileTree(presets).createXml();
-    if (xml == nullptr)
-        return false;
+    return "." + file.getFileName() + ".tmp-";
+}
 
-    file.getParentDirectory().createDirectory();
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+// Only a writer holding the lock makes temporaries, so any found while we
+// hold it were left by a writer that died mid-write. The second pattern is
+// the hidden temporary of earlier versions, which wrote through JUCE's
+// TemporaryFile.
+void removeStaleTemporaries(const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    for (const auto& pattern : { temporaryPrefixFor(file) + "*",
+                                 "." + file.getFileNameWithoutExtension() + "_temp*" + file.getFileExtension() })
+        for (const auto& stale :
+             folder.findChildFiles(juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::no))
+            stale.deleteFile();
+}
+
+bool writeAll(int descriptor, const char* data, size_t size)
+{
+    while (size > 0)
     {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
+        const auto written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
             return false;
-        xml->writeTo(out);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
+        data += written;
+        size -= (size_t)written;
     }
-    return temporary.overwriteTargetFileWithTemporary();
+    return true;
 }
 
-bool writeOver(const juce::File& file, FileState state, const PresetList& presets)
+// Writes a temporary beside the target, flushes it to disk and renames it
+// over the target: one atomic step, so the file is always either the old or
+// the new text. Any failure (a full disk, a read-only folder) leaves the
+// target as it was and removes the temporary.
+bool replaceFileText(const juce::File& file, const juce::String& text)
 {
-    if (file.getFullPathName().isEmpty() || file.isDirectory())
+    const auto temporary = file.getSiblingFile(temporaryPrefixFor(file) + juce::String(::getpid()) + "-" +
+                                               juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+    const auto temporaryPath = temporary.getFullPathName();
+    const int descriptor =
+        ::open(temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0)
         return false;
-    if (state == FileState::unreadable && !moveAsideUnreadableFile(file))
-        return false;
-    return replaceFileContent(file, presets);
+
+    const auto utf8 = text.toUTF8();
+    bool ok = writeAll(descriptor, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    ok = ::fsync(descriptor) == 0 && ok;
+    ok = ::close(descriptor) == 0 && ok;
+    ok = ok && ::rename(temporaryPath.toRawUTF8(), file.getFullPathName().toRawUTF8()) == 0;
+    if (!ok)
+        ::unlink(temporaryPath.toRawUTF8());
+    return ok;
 }
 
-// Serialises read-modify-write cycles on one file between plug-in instances:
-// in this process through a mutex (the system lock is per process, so two
-// windows in one host would not exclude each other), across processes through
-// JUCE's named inter-process lock.
-class UserPresetFileLock
+juce::StringArray namesOf(const PresetList& presets)
+{
+    juce::StringArray names;
+    for (const auto& preset : presets)
+        names.add(preset.name);
+    return names;
+}
+
+// JUCE's createDirectory gives up when another writer creates one of the
+// parent folders at the same moment (as two windows' first saves do), so it is
+// tried again while the folder is still missing.
+void makeFolder(const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4 && !folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+}
+
+// Only a regular file (or none yet) can be replaced; a folder, device or pipe
+// in the file's place is left alone and no lock is made beside it.
+bool canReplace(const juce::File& target)
+{
+    struct stat info
+    {
+    };
+    if (::stat(target.getFullPathName().toRawUTF8(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+// One writer's turn at the file: resolved through a link, locked, re-read.
+class LockedUserFile
 {
 public:
-    explicit UserPresetFileLock(const juce::File& file)
-        : inProcess(processMutex()),
-          interProcess("NewtlarkUserPresets-" + juce::String::toHexString(file.getFullPathName().hashCode64()))
+    LockedUserFile(const juce::File& file, int lockWaitMs) : target(writeTargetOf(file))
     {
-        // Without the lock (another process stuck holding it) the change is
-        // still written atomically; losing the user's click would be worse.
-        entered = interProcess.enter(lockTimeoutMs);
+        if (file.getFullPathName().isEmpty() || !canReplace(target))
+            return;                                    // failed
+        makeFolder(target.getParentDirectory()); // a failure shows as a lock that cannot be taken
+        lock.emplace(target, lockWaitMs);
+        // Replaced in one rename, so this read is whole even without the lock.
+        loaded = loadFile(target);
+        refusal = lock->getOutcome();
     }
 
-    ~UserPresetFileLock()
+    bool isReady() const noexcept { return refusal == UserPresetWrite::written; }
+    UserPresetWrite getRefusal() const noexcept { return refusal; }
+    const LoadedFile& current() const noexcept { return loaded; }
+
+    bool replaceWith(const PresetList& userPresets) const
     {
-        if (entered)
-            interProcess.exit();
+        jassert(isReady());
+        removeStaleTemporaries(target);
+        if (loaded.state == FileState::unreadable && !keepUnreadableFile(target))
+            return false;
+        return replaceFileText(target, userPresetFileText(userPresets));
     }
 
 private:
-    static std::mutex& processMutex()
-    {
-        static std::mutex mutex;
-        return mutex;
-    }
-
-    std::lock_guard<std::mutex> inProcess;
-    juce::InterProcessLock interProcess;
-    bool entered = false;
-
-    JUCE_DECLARE_NON_COPYABLE(UserPresetFileLock)
+    juce::File target;
+    std::optional<UserPresetFileLock> lock;
+    LoadedFile loaded;
+    UserPresetWrite refusal = UserPresetWrite::failed;
 };
 } // namespace
+
+UserPresetFileLock::UserPresetFileLock(const juce::File& presetFile, int waitMs)
+{
+    const auto lockFile = lockFileFor(presetFile);
+    if (lockFile.getFullPathName().isEmpty())
+        return;
+    const auto path = lockFile.getFullPathName().toRawUTF8();
+    descriptor = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0 && errno == EACCES)
+        descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW); // flock needs no write access
+    if (descriptor < 0)
+        return; // failed: never write unprotected
+
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, waitMs);
+    for (;;)
+    {
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        {
+            outcome = UserPresetWrite::written;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        outcome = errno == EWOULDBLOCK ? UserPresetWrite::busy : UserPresetWrite::failed;
+        if (outcome == UserPresetWrite::failed || juce::Time::getMillisecondCounter() >= deadline)
+            break;
+        juce::Thread::sleep(5);
+    }
+    ::close(descriptor);
+    descriptor = -1;
+}
+
+UserPresetFileLock::~UserPresetFileLock()
+{
+    if (descriptor >= 0)
+        ::close(descriptor); // releases the flock
+}
+
+juce::File UserPresetFileLock::lockFileFor(const juce::File& presetFile)
+{
+    if (presetFile.getFullPathName().isEmpty())
+        return {};
+    return presetFile.getSiblingFile("." + presetFile.getFileName() + ".lock");
+}
+
+UserPresetEdit UserPresetEdit::store(const Preset& preset)
+{
+    UserPresetEdit edit;
+    edit.kind = Kind::store;
+    edit.preset = preset;
+    edit.preset.factory = false;
+    edit.preset.unsaved = false;
+    return edit;
+}
+
+UserPresetEdit UserPresetEdit::remove(const PresetList& shownUserPresets, int position)
+{
+    UserPresetEdit edit;
+    edit.kind = Kind::remove;
+    edit.position = position;
+    edit.shownNames = namesOf(shownUserPresets);
+    if (juce::isPositiveAndBelow(position, shownUserPresets.size()))
+        edit.name = shownUserPresets.getReference(position).name;
+    return edit;
+}
+
+int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit)
+{
+    if (edit.kind == UserPresetEdit::Kind::store)
+    {
+        auto toStore = edit.preset;
+        if (toStore.name.isEmpty())
+            toStore.name = firstFreeUserPresetName(makePresetList(userPresets));
+        return storeUserPreset(userPresets, toStore);
+    }
+
+    const bool listAsShown = namesOf(userPresets) == edit.shownNames;
+    if (listAsShown && juce::isPositiveAndBelow(edit.position, userPresets.size()) &&
+        userPresets.getReference(edit.position).name == edit.name)
+    {
+        userPresets.remove(edit.position);
+        return edit.position;
+    }
+
+    int occurrence = 0;
+    for (int i = 0; i < juce::jmin(edit.position, edit.shownNames.size()); ++i)
+        if (edit.shownNames[i] == edit.name)
+            ++occurrence;
+    return removeUserPreset(userPresets, edit.name, occurrence);
+}
 
 juce::File defaultUserPresetFile()
 {
@@ -230,45 +465,80 @@ juce::File defaultUserPresetFile()
         .getChildFile("UserPresets.xml");
 }
 
+UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::vector<UserPresetEdit>& edits,
+                                          bool markStoredUnsaved)
+{
+    UserPresetEditResult result;
+    for (const auto& edit : edits)
+    {
+        const int index = applyUserPresetEdit(userPresets, edit);
+        if (index < 0)
+            continue;
+        result.changed = true;
+        if (edit.kind == UserPresetEdit::Kind::store)
+        {
+            result.lastStored = index;
+            userPresets.getReference(index).unsaved = markStoredUnsaved;
+        }
+        else if (index == result.lastStored)
+            result.lastStored = -1;
+        else if (index < result.lastStored)
+            --result.lastStored;
+    }
+    return result;
+}
+
 PresetList readUserPresets(const juce::File& file)
 {
     return loadFile(file).presets;
 }
 
-UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset)
+UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<UserPresetEdit>& edits, int lockWaitMs)
 {
-    UserPresetFileLock lock(file);
-    auto loaded = loadFile(file);
-
-    auto toStore = preset;
-    toStore.factory = false;
-    if (toStore.name.isEmpty())
-        toStore.name = firstFreeUserPresetName(makePresetList(loaded.presets));
-
     UserPresetChange change;
-    change.userPresets = std::move(loaded.presets);
-    change.index = storeUserPreset(change.userPresets, toStore);
-    change.name = change.userPresets.getReference(change.index).name;
-    change.written = writeOver(file, loaded.state, change.userPresets);
+    const LockedUserFile locked(file, lockWaitMs);
+    change.userPresets = locked.current().presets;
+    if (!locked.isReady())
+    {
+        change.outcome = locked.getRefusal();
+        return change;
+    }
+
+    auto edited = change.userPresets;
+    const auto result = applyUserPresetEdits(edited, edits, false);
+    if (!result.changed)
+    {
+        change.outcome = UserPresetWrite::unchanged;
+        return change;
+    }
+    if (!locked.replaceWith(edited))
+        return change; // failed
+
+    change.userPresets = std::move(edited);
+    change.index = result.lastStored;
+    if (change.index >= 0)
+        change.name = change.userPresets.getReference(change.index).name;
+    change.outcome = UserPresetWrite::written;
     return change;
 }
 
-UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& name)
+UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset, int lockWaitMs)
 {
-    UserPresetFileLock lock(file);
-    auto loaded = loadFile(file);
-
-    UserPresetChange change;
-    change.userPresets = std::move(loaded.presets);
-    if (removeUserPreset(change.userPresets, name))
-        change.written = writeOver(file, loaded.state, change.userPresets);
-    return change;
+    return applyUserPresetEdits(file, { UserPresetEdit::store(preset) }, lockWaitMs);
 }
 
-bool writeUserPresets(const juce::File& file, const PresetList& presets)
+UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& name, int lockWaitMs)
 {
-    UserPresetFileLock lock(file);
-    return writeOver(file, loadFile(file).state, presets);
+    UserPresetEdit edit;
+    edit.kind = UserPresetEdit::Kind::remove;
+    edit.name = name;
+    return applyUserPresetEdits(file, { edit }, lockWaitMs);
+}
+
+bool writeUserPresets(const juce::File& file, const PresetList& presets, int lockWaitMs)
+{
+    const LockedUserFile locked(file, lockWaitMs);
+    return locked.isReady() && locked.replaceWith(presets);
 }
 
 juce::String userPresetFileText(const PresetList& presets)

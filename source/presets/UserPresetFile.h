@@ -1,8 +1,11 @@
 #pragma once
 
+#include "UntrustedXml.h"
 #include "presets/PresetList.h"
 
 #include <juce_core/juce_core.h>
+
+#include <vector>
 
 namespace warbler
 {
@@ -12,37 +15,125 @@ namespace warbler
 // (and tools) can point it elsewhere.
 juce::File defaultUserPresetFile();
 
+// Larger files are not read: the preset file's XML bound, which leaves room
+// for thousands of presets while keeping a wrong file (a disk image, a log)
+// from filling memory.
+inline constexpr juce::int64 maxUserPresetFileBytes = (juce::int64)userPresetFileXmlLimits.maxBytes;
+
+// How long a window's click may wait for another instance to finish with the
+// file before the change is kept pending instead. Short enough that the
+// window never feels stuck.
+inline constexpr int userPresetClickWaitMs = 150;
+
 // The user presets stored in `file`, in file order. A missing file, a folder
-// in its place, broken XML or a foreign root all give an empty list.
+// in its place, anything but a regular file (a device, a pipe), a file above
+// the size bound, broken XML or a foreign root all give an empty list.
 PresetList readUserPresets(const juce::File& file);
 
+// One change a window asks of the file.
+struct UserPresetEdit
+{
+    enum class Kind
+    {
+        store,  // SAVE `preset`; an empty name picks the first free "USER n" in the file
+        remove, // DELETE the entry the window showed at `position` called `name`
+    };
+
+    Kind kind = Kind::store;
+    Preset preset;
+    juce::String name;
+    int position = -1;            // among the window's user presets
+    juce::StringArray shownNames; // the window's user presets when DELETE was pressed
+
+    static UserPresetEdit store(const Preset& preset);
+    static UserPresetEdit remove(const PresetList& shownUserPresets, int position);
+};
+
+// Applies one edit to a list of user presets, the way the file applies it:
+// a store overwrites the first user entry of the same name ignoring case in
+// place (the name taking the new letter case) or appends; a remove takes the
+// entry at its position when the list still matches what the window showed,
+// else the same occurrence of its exact name (the second "Dub" stays the
+// second), else the first exact match, else the first ignoring case. Returns
+// the stored entry's index, or -1 (a remove, or nothing matched).
+int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit);
+
+// Applies `edits` in order (see applyUserPresetEdit). `lastStored` is the
+// index of the last stored entry after all of them (-1 when none, or when a
+// later edit removed it); stored entries are marked unsaved on request.
+struct UserPresetEditResult
+{
+    int lastStored = -1;
+    bool changed = false;
+};
+UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::vector<UserPresetEdit>& edits,
+                                          bool markStoredUnsaved);
+
+enum class UserPresetWrite
+{
+    written,   // the file now holds the change
+    unchanged, // nothing to write (a delete of a preset no longer there)
+    busy,      // another instance holds the file's lock: nothing written
+    failed,    // the lock or the file cannot be written (read-only or full folder, not a file): nothing written
+};
+
 // Outcome of a change to the file: the user presets now on disk (what the
-// window should show), the index of the saved entry among them (-1 for a
-// delete or when nothing was stored) and its stored name.
+// window should show once nothing is pending), the index of the last stored
+// entry among them (-1 when none) and its stored name.
 struct UserPresetChange
 {
     PresetList userPresets;
     int index = -1;
     juce::String name;
-    bool written = false; // false when the file could not be replaced
+    UserPresetWrite outcome = UserPresetWrite::failed;
+
+    bool written() const noexcept { return outcome == UserPresetWrite::written; }
 };
 
-// SAVE: re-reads the file under the shared lock, stores `preset` in it
-// (an empty name picks the first free "USER n", counting factory names; an
-// existing user preset of the same name ignoring case is overwritten in place
-// and takes the new letter case) and writes the file back. Other windows'
-// presets saved since this window opened survive.
-UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset);
+// Re-reads the file under its lock, applies `edits` in order and writes the
+// file back, waiting at most `lockWaitMs` for the lock. Other windows' presets
+// saved meanwhile survive; nothing is ever written without the lock. The file
+// is replaced in one rename, so readers see the old or the new file, never
+// half of one; a symlink is written through; temporaries left by a writer that
+// was killed are removed; an unreadable file is kept as a dated backup.
+UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<UserPresetEdit>& edits,
+                                      int lockWaitMs = userPresetClickWaitMs);
 
-// DELETE: re-reads the file under the shared lock, removes the preset called
-// `name` (exact match first, else ignoring case) and writes the file back.
-UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& name);
+// SAVE and DELETE (by name: exact match first, else ignoring case) as single
+// edits, for callers without a window's list.
+UserPresetChange saveUserPreset(const juce::File& file, const Preset& preset, int lockWaitMs = userPresetClickWaitMs);
+UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& name,
+                                  int lockWaitMs = userPresetClickWaitMs);
 
 // Replaces the file with exactly these user presets (factory entries are
-// skipped), under the shared lock. Prefer saveUserPreset / deleteUserPreset,
-// which keep other windows' changes.
-bool writeUserPresets(const juce::File& file, const PresetList& presets);
+// skipped), under the lock. Prefer the edits above, which keep other windows'
+// changes.
+bool writeUserPresets(const juce::File& file, const PresetList& presets, int lockWaitMs = userPresetClickWaitMs);
 
 // Text of the file for these presets: JUCE's default XML text format.
 juce::String userPresetFileText(const PresetList& presets);
+
+// The exclusive lock every writer of the file takes: an flock on a hidden
+// file beside the preset file, in the same (the user's own) folder. A lock
+// whose file cannot be opened is never taken, so the caller reports a failed
+// save instead of writing unprotected. Released when this object goes, or by
+// the system when the process dies.
+class UserPresetFileLock
+{
+public:
+    UserPresetFileLock(const juce::File& presetFile, int waitMs);
+    ~UserPresetFileLock();
+
+    bool isHeld() const noexcept { return outcome == UserPresetWrite::written; }
+    // written when held; busy or failed otherwise.
+    UserPresetWrite getOutcome() const noexcept { return outcome; }
+
+    static juce::File lockFileFor(const juce::File& presetFile);
+
+private:
+    int descriptor = -1;
+    UserPresetWrite outcome = UserPresetWrite::failed;
+
+    JUCE_DECLARE_NON_COPYABLE(UserPresetFileLock)
+};
 } // namespace warbler

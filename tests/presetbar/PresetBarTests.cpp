@@ -7,6 +7,7 @@
 #include "presets/Preset.h"
 #include "presets/UserPresetFile.h"
 #include "support/GestureRecorder.h"
+#include "support/MessageLoop.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -564,5 +565,48 @@ TEST_F(PresetBarTest, SnapshotShowsTheSelectedUserEntryInTheBox)
         for (int x = boxArea.getX(); x < boxArea.getRight(); ++x)
             differing += none.getPixelAt(x, y) != selected.getPixelAt(x, y) ? 1 : 0;
     EXPECT_GT(differing, 50) << "the box text changed";
+}
+
+// The label below the menu that tells the user a change is still waiting for the file.
+juce::Label* visibleStatus(const Window& window)
+{
+    for (auto* child : window.editor->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            if (label->isVisible() && label->getText().containsIgnoreCase("sav"))
+                return label;
+    return nullptr;
+}
+
+TEST_F(PresetBarTest, ASaveTheFileCannotTakeYetIsMarkedToldAndWrittenLater)
+{
+    writeUserFile({ "THEIRS" });
+    auto window = open(processor);
+    EXPECT_EQ(visibleStatus(*window), nullptr);
+
+    auto otherWindow = std::make_unique<warbler::UserPresetFileLock>(file, 0); // busy elsewhere
+    ASSERT_TRUE(otherWindow->isHeld());
+    window->type("MINE");
+    window->press("SAVE");
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "THEIRS" }));
+    EXPECT_EQ(window->box().getText(), userMarker + "MINE *");
+    EXPECT_EQ(window->entryTexts()[factoryCount + 1], userMarker + "MINE *");
+    EXPECT_EQ(storedPresetName(processor), "MINE");
+    EXPECT_TRUE(window->button("DELETE").isEnabled());
+    auto* status = visibleStatus(*window);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->getText(), "FILE BUSY - SAVING SOON");
+
+    // Saving the unedited (marked) entry again is the same preset, not a new one.
+    window->press("SAVE");
+    EXPECT_EQ(window->entryTexts().size(), factoryCount + 2);
+
+    // Once the file is free, the window's own retry writes it and clears mark and message.
+    otherWindow.reset();
+    EXPECT_TRUE(runMessagesUntil([&] { return visibleStatus(*window) == nullptr; }, 10000));
+
+    EXPECT_EQ(namesIn(file), juce::StringArray({ "THEIRS", "MINE" }));
+    EXPECT_EQ(window->box().getText(), userMarker + "MINE");
+    EXPECT_EQ(visibleStatus(*window), nullptr);
 }
 } // namespace

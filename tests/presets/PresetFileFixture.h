@@ -40,10 +40,14 @@ public:
         return names;
     }
 
+    // Every file beside the preset file except its lock, hidden ones included (a
+    // temporary left behind shows here).
     juce::Array<juce::File> filesInFolder() const
     {
-        return file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*",
-                                                        juce::File::FollowSymlinks::no);
+        auto files =
+            file.getParentDirectory().findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+        files.removeFirstMatchingValue(warbler::UserPresetFileLock::lockFileFor(file));
+        return files;
     }
 
     juce::File folder;

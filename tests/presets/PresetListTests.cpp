@@ -99,13 +99,22 @@ TEST(PresetList, StoringOverwritesInPlaceIgnoringCaseElseAppends)
 TEST(PresetList, RemovingPrefersTheExactNameAndNeverTakesFactoryRows)
 {
     auto presets = warbler::makePresetList({ user("dub"), user("Dub") });
-    EXPECT_TRUE(warbler::removeUserPreset(presets, "Dub"));
+    EXPECT_EQ(warbler::removeUserPreset(presets, "Dub"), 38);
     ASSERT_EQ(presets.size(), 38);
     EXPECT_EQ(presets[37].name, "dub");
-    EXPECT_TRUE(warbler::removeUserPreset(presets, "DUB"));
+    EXPECT_EQ(warbler::removeUserPreset(presets, "DUB"), 37);
     EXPECT_EQ(presets.size(), 37);
-    EXPECT_FALSE(warbler::removeUserPreset(presets, "01 HELLO POND"));
+    EXPECT_EQ(warbler::removeUserPreset(presets, "01 HELLO POND"), -1);
     EXPECT_EQ(presets.size(), 37);
+}
+
+TEST(PresetList, RemovingAnOccurrenceTakesThatDuplicateOrFallsBackToTheFirst)
+{
+    auto presets = warbler::makePresetList({ user("Dub", 1.0f), user("Dub", 2.0f), user("Dub", 3.0f) });
+    EXPECT_EQ(warbler::removeUserPreset(presets, "Dub", 1), 38);
+    EXPECT_EQ(presets[38].values[0], 3.0f);
+    EXPECT_EQ(warbler::removeUserPreset(presets, "Dub", 5), 37); // no sixth: the first
+    EXPECT_EQ(presets[37].values[0], 3.0f);
 }
 
 TEST(PresetList, SteppingWrapsAroundBothEnds)

@@ -222,7 +222,7 @@ TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
     source.parameters.getParameter("time")->setValueNotifyingHost(0.5f);
     source.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.3f);
     const auto change = warbler::saveUserPreset(file, warbler::captureCurrentPreset(source, ""));
-    ASSERT_TRUE(change.written);
+    ASSERT_TRUE(change.written());
     EXPECT_EQ(change.name, "USER 1");
 
     WarblerProcessor target;

@@ -9,7 +9,7 @@ using UserPresetSave = PresetFileTest;
 TEST_F(UserPresetSave, EmptyNamePicksTheFirstFreeUserNumber)
 {
     auto change = warbler::saveUserPreset(file, userPreset(""));
-    EXPECT_TRUE(change.written);
+    EXPECT_TRUE(change.written());
     EXPECT_EQ(change.name, "USER 1");
     EXPECT_EQ(change.index, 0);
 
@@ -55,14 +55,14 @@ TEST_F(UserPresetSave, RewritingAnOldFileKeepsItsRepairedBurn)
     EXPECT_TRUE(file.loadFileAsString().contains("schemaVersion=\"13\""));
 }
 
-TEST_F(UserPresetSave, AFailedWriteStillReturnsTheChangedList)
+TEST_F(UserPresetSave, AFolderThatCannotBeMadeFailsTheSaveAndReportsTheFileUnchanged)
 {
     ASSERT_TRUE(file.getParentDirectory().getParentDirectory().createDirectory());
     ASSERT_TRUE(file.getParentDirectory().create()); // a plain file where the folder should be
     const auto change = warbler::saveUserPreset(file, userPreset(""));
-    EXPECT_FALSE(change.written);
-    EXPECT_EQ(namesOf(change.userPresets), juce::StringArray({ "USER 1" }));
-    EXPECT_EQ(change.index, 0);
+    EXPECT_EQ(change.outcome, warbler::UserPresetWrite::failed);
+    EXPECT_TRUE(change.userPresets.isEmpty());
+    EXPECT_EQ(change.index, -1);
     EXPECT_TRUE(file.getParentDirectory().existsAsFile());
 }
 
@@ -73,7 +73,7 @@ TEST_F(UserPresetDelete, RemovesOnlyTheNamedPreset)
     for (auto name : { "A", "B", "C" })
         warbler::saveUserPreset(file, userPreset(name));
     const auto change = warbler::deleteUserPreset(file, "B");
-    EXPECT_TRUE(change.written);
+    EXPECT_TRUE(change.written());
     EXPECT_EQ(change.index, -1);
     EXPECT_EQ(namesOf(change.userPresets), juce::StringArray({ "A", "C" }));
     EXPECT_EQ(namesOf(warbler::readUserPresets(file)), juce::StringArray({ "A", "C" }));
@@ -84,10 +84,10 @@ TEST_F(UserPresetDelete, UnknownNameLeavesTheFileAlone)
     warbler::saveUserPreset(file, userPreset("A"));
     const auto before = file.loadFileAsString();
     const auto change = warbler::deleteUserPreset(file, "Z");
-    EXPECT_FALSE(change.written);
+    EXPECT_FALSE(change.written());
     EXPECT_EQ(namesOf(change.userPresets), juce::StringArray({ "A" }));
     EXPECT_EQ(file.loadFileAsString(), before);
-    EXPECT_FALSE(warbler::deleteUserPreset(folder.getChildFile("absent.xml"), "A").written);
+    EXPECT_FALSE(warbler::deleteUserPreset(folder.getChildFile("absent.xml"), "A").written());
 }
 
 // Two plug-in windows, each holding the list it read when it opened, change
@@ -144,17 +144,26 @@ TEST_F(TwoWindows, ConcurrentSavesFromManyThreadsAllLand)
         Writer(juce::File f, int n) : juce::Thread("preset writer"), target(f), number(n) {}
         void run() override
         {
+            // Each waits for the lock as long as it takes (a window would keep the change
+            // pending and retry instead).
             for (int round = 0; round < 3; ++round)
-                warbler::saveUserPreset(
-                    target, PresetFileTest::userPreset("W" + juce::String(number) + "-" + juce::String(round)));
+                allWritten =
+                    warbler::saveUserPreset(
+                        target, PresetFileTest::userPreset("W" + juce::String(number) + "-" + juce::String(round)),
+                        60000)
+                        .written() &&
+                    allWritten;
         }
         juce::File target;
         int number;
+        bool allWritten = true;
     };
     for (int i = 0; i < writers; ++i)
         threads.add(new Writer(file, i))->startThread();
     for (auto* thread : threads)
         ASSERT_TRUE(thread->waitForThreadToExit(20000));
+    for (auto* thread : threads)
+        EXPECT_TRUE(static_cast<Writer*>(thread)->allWritten);
     EXPECT_EQ(warbler::readUserPresets(file).size(), writers * 3);
 }
 
@@ -170,7 +179,7 @@ TEST_F(UnreadableFile, IsKeptAsABackupBeforeTheFirstSave)
         EXPECT_TRUE(warbler::readUserPresets(file).isEmpty());
 
         const auto change = warbler::saveUserPreset(file, userPreset("Fresh"));
-        EXPECT_TRUE(change.written);
+        EXPECT_TRUE(change.written());
         EXPECT_EQ(namesOf(warbler::readUserPresets(file)), juce::StringArray({ "Fresh" }));
 
         const auto files = filesInFolder();
@@ -190,11 +199,11 @@ TEST_F(UnreadableFile, DeleteLeavesItUntouchedAndEmptyFilesNeedNoBackup)
 {
     const juce::String broken = "<<<";
     writeRaw(broken);
-    EXPECT_FALSE(warbler::deleteUserPreset(file, "A").written);
+    EXPECT_FALSE(warbler::deleteUserPreset(file, "A").written());
     EXPECT_EQ(file.loadFileAsString(), broken);
 
     writeRaw("");
-    EXPECT_TRUE(warbler::saveUserPreset(file, userPreset("A")).written);
+    EXPECT_TRUE(warbler::saveUserPreset(file, userPreset("A")).written());
     EXPECT_EQ(filesInFolder().size(), 1);
 }
 } // namespace

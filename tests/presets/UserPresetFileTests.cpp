@@ -195,7 +195,7 @@ TEST_F(UserPresetFileWrite, WritingOverAFolderFailsAndLeavesIt)
     ASSERT_TRUE(file.getChildFile("keep.txt").create());
     EXPECT_FALSE(warbler::writeUserPresets(file, { userPreset("A") }));
     const auto change = warbler::saveUserPreset(file, userPreset("A"));
-    EXPECT_FALSE(change.written);
+    EXPECT_FALSE(change.written());
     EXPECT_TRUE(file.isDirectory());
     EXPECT_TRUE(file.getChildFile("keep.txt").existsAsFile());
 }
