@@ -5,6 +5,7 @@
 #include "editor/EditorSnapshot.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
+#include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 #include "support/GestureRecorder.h"
 #include "support/MessageLoop.h"
@@ -241,7 +242,9 @@ TEST_F(PresetBarTest, NextWithNothingSelectedAppliesTheFirstFactoryPreset)
     EXPECT_EQ(storedPresetName(processor), "01 HELLO POND");
 }
 
-TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
+// What the recall writes to the parameters is the recall's own test; here: the window recalls
+// the entry it shows, and lights its lamps, TIME SYNC and DELETE from it.
+TEST_F(PresetBarTest, ChoosingAnEntryRecallsItAndRefreshesTheLampsTimeSyncAndDelete)
 {
     auto window = open(processor);
     auto* timeSync = dynamic_cast<juce::ToggleButton*>(window->childTitled("TIME SYNC"));
@@ -253,23 +256,10 @@ TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
         SCOPED_TRACE(row.name);
         // A remembered division no row uses, so a row that leaves it alone would show.
         processor.lastSyncDivision.store(row.lastSyncDivision == 1 ? 2 : 1);
-        setPlain(processor, "jumpVol", 37.0f);
 
         window->choose(index + 1);
 
-        for (int j = 0; j < warbler::numPresetValues; ++j)
-        {
-            const auto* id = warbler::presetValueParameterIds[(size_t)j];
-            const auto expected =
-                processor.parameters.getParameter(id)->getNormalisableRange().snapToLegalValue(row.values[j]);
-            EXPECT_NEAR(rawValue(processor, id), expected, 0.01f) << id;
-        }
-        EXPECT_EQ(rawValue(processor, "squish"), (float)row.squish);
-        EXPECT_NEAR(rawValue(processor, "width"), row.width, 0.01f);
-        EXPECT_NEAR(rawValue(processor, "jumpVol"), 100.0f, 0.01f);
-        EXPECT_NEAR(rawValue(processor, "filterHp"), row.filterHp, row.filterHp * 1.0e-3f);
-        EXPECT_NEAR(rawValue(processor, "filterLp"), row.filterLp, row.filterLp * 1.0e-3f);
-
+        EXPECT_EQ(storedPresetName(processor), juce::String::fromUTF8(row.name));
         // A synced row's own division wins over the stored one as soon as the display refreshes.
         const int sync = juce::roundToInt(row.values[warbler::syncValueIndex]);
         EXPECT_EQ(processor.lastSyncDivision.load(), sync >= 1 ? sync : row.lastSyncDivision);
@@ -278,7 +268,6 @@ TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
         EXPECT_EQ(window->squishButton("SOFT").getToggleState(), row.squish == 1);
         EXPECT_EQ(window->squishButton("SQUISH").getToggleState(), row.squish == 2);
         EXPECT_EQ(window->squishButton("SQUASH").getToggleState(), row.squish == 3);
-        EXPECT_EQ(storedPresetName(processor), juce::String::fromUTF8(row.name));
         EXPECT_FALSE(window->button("DELETE").isEnabled()) << "factory presets cannot be deleted";
     }
 }
@@ -304,24 +293,27 @@ TEST_F(PresetBarTest, ChoosingAUserPresetRecallsItsDivisionAndJumpVolAndAllowsDe
     EXPECT_EQ(storedPresetName(processor), "MINE");
 }
 
-TEST_F(PresetBarTest, RecallSetsTheMainParametersBareThenEachTailParameterInItsOwnGesture)
+// The order of the recall's writes and gestures is the recall's own test; here: the window's
+// refreshes (squish lamps, time display) add no writes or gestures of their own, so the host
+// sees exactly what a recall without a window sends.
+TEST_F(PresetBarTest, ChoosingAnEntrySendsTheHostNothingBeyondTheRecall)
 {
     writeUserFile({ "MINE" });
     auto window = open(processor);
 
-    for (int itemId : { 3, factoryCount + 1 })
+    for (int itemId : { 3, 10, factoryCount + 1 })
     {
         SCOPED_TRACE(itemId);
+        WarblerProcessor bare;
+        GestureRecorder withoutWindow(bare.parameters, allParameterIds);
+        const auto entries = warbler::makePresetList(warbler::readUserPresets(file));
+        warbler::applyPreset(bare, entries.getReference(itemId - 1));
+
         GestureRecorder host(processor.parameters, allParameterIds);
         window->choose(itemId);
 
-        std::vector<std::string> expected;
-        for (const auto* id : warbler::presetValueParameterIds)
-            expected.push_back(std::string(id) + " value");
-        for (const char* id : { "squish", "width", "jumpVol", "filterHp", "filterLp" })
-            for (const char* event : { " begin", " value", " end" })
-                expected.push_back(std::string(id) + event);
-        EXPECT_EQ(host.events, expected);
+        ASSERT_FALSE(withoutWindow.events.empty());
+        EXPECT_EQ(host.events, withoutWindow.events);
     }
 }
 
