@@ -1,8 +1,10 @@
 #include "PluginEditor.h"
 
+#include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
 #include "editor/ParameterWrites.h"
 #include "editor/ReelAnimation.h"
+#include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 #include "editor/WarblerPalette.h"
 
@@ -55,6 +57,11 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     // readable and in the window's one text colour.
     lookAndFeel.setColour(juce::ComboBox::textColourId, ink);
 
+    // Text selected for retyping (a frequency, a preset name) is ink on a light peach
+    // highlight; the default scheme's white on pale blue could barely be read.
+    lookAndFeel.setColour(juce::TextEditor::highlightColourId, peach);
+    lookAndFeel.setColour(juce::TextEditor::highlightedTextColourId, ink);
+
     tapeImage = loadImage(BinaryData::newt_tape_png, BinaryData::newt_tape_pngSize);
     footerImage = loadImage(BinaryData::newt_footer_v117_png, BinaryData::newt_footer_v117_pngSize);
     reelLeftImage = loadImage(BinaryData::reel_left_v117_png, BinaryData::reel_left_v117_pngSize);
@@ -66,6 +73,7 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     for (auto& reel : reels)
     {
         reel.setInterceptsMouseClicks(false, false);
+        reel.setAccessible(false); // part of the picture, nothing to operate
         addAndMakeVisible(reel);
     }
 
@@ -77,7 +85,10 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     configureJumpVolAndWidth();
     configureFilter();
     configurePresetRow();
+    configureKeyboardNavigation();
 
+    // The prepared background covers every pixel, so nothing behind the window needs painting.
+    setOpaque(true);
     setSize(windowWidth, windowHeight);
 
     lastTimerMs = juce::Time::getMillisecondCounterHiRes();
@@ -87,6 +98,7 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
 WarblerEditor::~WarblerEditor()
 {
     stopTimer();
+    keyboardNavigation.reset();
 
     setLookAndFeel(nullptr);
 
@@ -107,6 +119,32 @@ WarblerEditor::~WarblerEditor()
         timeGestureParameter->endChangeGesture();
 }
 
+// Tab follows the window's reading order: the preset row and the other top controls, the
+// mouth, the tempo toggle and the four knobs, then the glides with their depth between them.
+void WarblerEditor::configureKeyboardNavigation()
+{
+    std::vector<juce::Component*> readingOrder { &previousPresetButton, &nextPresetButton, &presetBox,
+                                                 &pingPongButton,       &savePresetButton, &deletePresetButton,
+                                                 &outputSlider };
+
+    for (auto& button : squishButtons)
+        readingOrder.push_back(&button);
+
+    for (auto* control : std::initializer_list<juce::Component*> {
+             &burnSlider, &widthSlider, &filterRange, &lowFrequencyLabel, &highFrequencyLabel, &syncButton })
+        readingOrder.push_back(control);
+
+    for (auto& knob : knobs)
+        readingOrder.push_back(&knob);
+
+    for (auto* control :
+         std::initializer_list<juce::Component*> { &glideDownButton, &glideDown2Button, &glideDown3Button,
+                                                   &jumpVolSlider, &glideUpButton, &glideUp2Button, &glideUp3Button })
+        readingOrder.push_back(control);
+
+    keyboardNavigation = std::make_unique<warbler::KeyboardNavigation>(*this, readingOrder);
+}
+
 void WarblerEditor::configureKnobs()
 {
     const auto& typeface = lookAndFeel.customTypeface;
@@ -117,6 +155,7 @@ void WarblerEditor::configureKnobs()
         auto& valueLabel = knobValueLabels[i];
 
         makeRotary(knob, lookAndFeel);
+        knob.setTitle(knobNames[i]);
         knob.setTextValueSuffix(i == 0 ? " ms" : " %");
         addAndMakeVisible(knob);
 
@@ -126,15 +165,13 @@ void WarblerEditor::configureKnobs()
         addAndMakeVisible(valueLabel);
 
         knob.onValueChange = [&knob, &valueLabel]
-        { valueLabel.setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification); };
+        { valueLabel.setText(knob.getTextFromValue(warbler::shownSliderValue(knob)), juce::dontSendNotification); };
 
         if (i != 0)
             knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, knobIds[i], knob);
 
         knob.onValueChange();
     }
-
-    knobs[0].setTitle("TIME");
 }
 
 void WarblerEditor::configureOutput()
@@ -144,6 +181,7 @@ void WarblerEditor::configureOutput()
     makeRotary(outputSlider, lookAndFeel);
     outputSlider.setRange(-24.0, 6.0, 0.1);
     outputSlider.setTitle("OUTPUT");
+    warbler::setDrawingStyle(outputSlider, warbler::DrawingStyle::smallKnob);
     outputSlider.setDescription("Final output level, -24 to +6 dB");
     addAndMakeVisible(outputSlider);
 
@@ -153,7 +191,10 @@ void WarblerEditor::configureOutput()
     addAndMakeVisible(outputValueLabel);
 
     outputSlider.onValueChange = [this]
-    { outputValueLabel.setText(juce::String(outputSlider.getValue(), 1) + " dB", juce::dontSendNotification); };
+    {
+        outputValueLabel.setText(juce::String(warbler::shownSliderValue(outputSlider), 1) + " dB",
+                                 juce::dontSendNotification);
+    };
     outputAttachment = std::make_unique<SliderAttachment>(processor.parameters, "output", outputSlider);
     outputSlider.onValueChange();
 }
@@ -163,6 +204,7 @@ void WarblerEditor::configurePingPongBurnAndGlides()
     pingPongButton.setButtonText("PING PONG");
     pingPongButton.setLookAndFeel(&lookAndFeel);
     pingPongButton.setTitle("PING PONG");
+    warbler::setDrawingStyle(pingPongButton, warbler::DrawingStyle::pingPong);
     pingPongButton.setDescription("Alternating stereo repeats");
     addAndMakeVisible(pingPongButton);
     pingPongAttachment = std::make_unique<ButtonAttachment>(processor.parameters, "pingPong", pingPongButton);
@@ -208,6 +250,7 @@ void WarblerEditor::configureSquish()
 
         button.setTitle("SQUISH " + modeName);
         button.setComponentID(juce::String((int)i));
+        warbler::setDrawingStyle(button, warbler::DrawingStyle::squishLamp);
         button.setLookAndFeel(&lookAndFeel);
         button.setTooltip(modeName + ": click again to turn compression off");
         addAndMakeVisible(button);
@@ -225,6 +268,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     const auto& typeface = lookAndFeel.customTypeface;
 
     jumpVolSlider.setTitle("Jump Vol");
+    warbler::setDrawingStyle(jumpVolSlider, warbler::DrawingStyle::smallKnob);
     makeRotary(jumpVolSlider, lookAndFeel);
     jumpVolSlider.setPopupDisplayEnabled(true, false, this, valuePopupHoverTimeoutMs);
     jumpVolSlider.setTextValueSuffix(" %");
@@ -237,6 +281,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     addAndMakeVisible(jumpVolLabel);
 
     widthSlider.setTitle("WIDTH");
+    warbler::setDrawingStyle(widthSlider, warbler::DrawingStyle::smallKnob);
     makeRotary(widthSlider, lookAndFeel);
     widthSlider.setPopupDisplayEnabled(true, true, this, valuePopupHoverTimeoutMs);
     widthSlider.setTextValueSuffix(" %");
@@ -298,7 +343,7 @@ void WarblerEditor::commitFilterFrequency(bool low)
 void WarblerEditor::squishButtonClicked(int modeIndex)
 {
     const int mode = modeIndex + 1;
-    const int current = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
+    const int current = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
 
     warbler::setPlainValueInOneGesture(*processor.parameters.getParameter("squish"),
                                        current == mode ? 0.0f : (float)mode);
@@ -308,14 +353,38 @@ void WarblerEditor::squishButtonClicked(int modeIndex)
 // The squish buttons show the parameter, never their own click state: at most one lamp is lit.
 void WarblerEditor::showSquishMode()
 {
-    const int mode = warbler::nearestIndex(processor.parameters.getRawParameterValue("squish")->load());
+    const int mode = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
 
     for (size_t i = 0; i < squishButtons.size(); ++i)
         squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);
 }
 
+// The background never changes, so it is drawn once at the screen's pixel density and then
+// copied: each animation frame repaints only the reels' areas, and copying the prepared
+// picture there costs a fraction of scaling the 1448 x 1086 tape picture again.
 void WarblerEditor::paint(juce::Graphics& g)
 {
+    const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (!preparedBackground.isValid() || !juce::approximatelyEqual(preparedBackgroundScale, pixelScale))
+    {
+        preparedBackground = drawBackground(pixelScale);
+        preparedBackgroundScale = pixelScale;
+    }
+
+    if (juce::approximatelyEqual(pixelScale, 1.0f))
+        g.drawImageAt(preparedBackground, 0, 0);
+    else
+        g.drawImage(preparedBackground, getLocalBounds().toFloat());
+}
+
+juce::Image WarblerEditor::drawBackground(float pixelScale) const
+{
+    juce::Image picture(juce::Image::RGB, juce::roundToInt((float)windowWidth * pixelScale),
+                        juce::roundToInt((float)windowHeight * pixelScale), true);
+    juce::Graphics g(picture);
+    g.addTransform(juce::AffineTransform::scale(pixelScale));
+
     g.fillAll(peach);
     g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
 
@@ -324,6 +393,8 @@ void WarblerEditor::paint(juce::Graphics& g)
 
     if (footerImage.isValid())
         g.drawImageAt(footerImage, 0, 570);
+
+    return picture;
 }
 
 void WarblerEditor::resized()

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/EditorSnapshot.h"
+#include "editor/KeyboardNavigation.h"
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerLookAndFeel.h"
 #include "editor/WarblerPitchButton.h"
@@ -61,6 +62,8 @@ private:
     // Applies the text typed into the low (filterHp) or high (filterLp) frequency label.
     void commitFilterFrequency(bool low);
     void turnReels();
+    // The peach ground, the tape picture and the footer, drawn for a screen of this density.
+    juce::Image drawBackground(float pixelScale) const;
 
     void configureKnobs();
     void configureOutput();
@@ -70,6 +73,7 @@ private:
     void configureJumpVolAndWidth();
     void configureFilter();
     void configurePresetRow();
+    void configureKeyboardNavigation();
     // Preset row: the menu mirrors `presets`; SAVE and DELETE change the shared user file
     // through `presetLibrary`, which re-reads it under a lock so other windows' presets survive.
     void rebuildPresetMenu(int selectedIndex);
@@ -100,12 +104,22 @@ private:
 
     // Declaration order is destruction order in reverse: every attachment dies before its
     // control and the look and feel outlives every component that draws with it.
+    // The same object as the base class's processor, typed as ours; the shadow is deliberate.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow-field"
+#endif
     WarblerProcessor& processor;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     WarblerLookAndFeel lookAndFeel;
     juce::Image tapeImage;
     juce::Image footerImage;
     juce::Image reelLeftImage;
     juce::Image reelRightImage;
+    juce::Image preparedBackground;
+    float preparedBackgroundScale = 0.0f;
     std::array<WarblerReel, 2> reels;
     std::array<juce::Slider, 4> knobs;
     juce::Slider outputSlider;
@@ -156,6 +170,7 @@ private:
     std::array<std::unique_ptr<ButtonAttachment>, 6> glideAttachments;
     double lastTimerMs = 0.0;
     float reelAngle = 0.0f;
+    std::unique_ptr<warbler::KeyboardNavigation> keyboardNavigation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerEditor)
 };

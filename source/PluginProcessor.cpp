@@ -67,7 +67,7 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const auto available = (size_t)sizeInBytes - stateHeaderBytes;
     const auto textLength = std::min(declaredLength, available);
     const auto* text = static_cast<const char*>(data) + stateHeaderBytes;
-    return warbler::parseUntrustedXml(text, textLength);
+    return warbler::parseUntrustedXml(text, textLength, warbler::savedStateXmlLimits);
 }
 
 void repairLegacyState(juce::ValueTree& state)
@@ -258,8 +258,9 @@ int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 
 void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
-    update();
-    warbler::prepareTapeEcho(engine, sampleRate);
+    // The play head may only be asked inside processBlock.
+    updateEngineControls(nullptr);
+    warbler::prepareTapeEcho(engine, sampleRate, warbler::kernelRequestFromEnvironment());
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
@@ -307,6 +308,11 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
 void WarblerProcessor::update()
 {
+    updateEngineControls(getPlayHead());
+}
+
+void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
+{
     const int syncIndex = choiceIndex(raw.sync->load());
     const bool synced = syncIndex >= 1;
 
@@ -316,8 +322,8 @@ void WarblerProcessor::update()
         const int division = std::min(syncIndex, maxSyncDivision);
         lastSyncDivision.store(division);
 
-        if (auto* host = getPlayHead())
-            if (const auto position = host->getPosition())
+        if (hostPlayHead != nullptr)
+            if (const auto position = hostPlayHead->getPosition())
                 if (const auto bpm = position->getBpm())
                     if (std::isfinite(*bpm) && *bpm > 1.0)
                         lastBpm = *bpm;

@@ -89,6 +89,8 @@ public:
     // wherever preset code takes a target.
     operator warbler::PresetTarget();
 
+    // Maps the parameters onto the engine; called by processBlock, where the
+    // host's play head may be asked for the tempo.
     void update();
 
     juce::AudioProcessorValueTreeState parameters;
@@ -116,6 +118,10 @@ private:
     juce::CriticalSection presetNameLock;
 
     void parameterChanged(const juce::String& parameterID, float newValue) override;
+
+    // update() with the tempo from `hostPlayHead`; without one (nullptr) the
+    // last known tempo is used.
+    void updateEngineControls(juce::AudioPlayHead* hostPlayHead);
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;

@@ -2,25 +2,62 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace warbler
 {
+// How much XML from outside the program is read at all. Every bound sits far
+// above what this program writes itself, so only crafted or runaway text
+// meets one; text past a bound is unreadable like any other broken text.
+// JUCE's reader recurses once per nesting level, copies a whole attribute
+// value for every few references in it, and interns every tag and attribute
+// name for the rest of the process; these bounds keep each of those costs
+// small however the text is made.
+struct XmlLimits
+{
+    size_t maxBytes;
+    int maxDepth; // nesting levels, the root counting as 1
+    int maxAttributesPerElement;
+    int maxChildrenPerElement; // elements, text runs and CDATA sections
+    int maxReferencesPerValue; // entity and character references in one attribute value
+    int maxDistinctNames;      // different tag and attribute names in the document
+};
+
+// A saved state is under 1 kB (more only with a very long preset name), with
+// depth 2, at most 3 attributes on an element, 19 children, 7 names and no
+// references beyond the few a typed name needs.
+inline constexpr XmlLimits savedStateXmlLimits { 256 << 10, 64, 256, 2048, 256, 1024 };
+
+// The user preset file holds one element of 21 attributes per preset (about
+// 320 bytes each) under the root: depth 2 and 24 names. 4096 presets, about
+// 1.3 MB, is far more than anyone keeps.
+inline constexpr XmlLimits userPresetFileXmlLimits { 2 << 20, 64, 256, 4096, 256, 1024 };
+
 // Parses XML that comes from outside the program (a host's saved state, the
-// user preset file). JUCE's parser walks raw UTF-8 without bounds, so a
-// malformed multi-byte sequence makes it read past the end of the text, and a
-// processing instruction inside the document makes it loop forever. Neither is
-// ever written by this program, so such text is refused (nullptr) like any
-// other unreadable data, before it reaches the parser.
-std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* utf8, size_t size);
+// user preset file). JUCE's parser trusts its input: it reads past the end of
+// unfinished references and multi-byte sequences, loops forever on a
+// processing instruction inside an element, takes a cut-off document for a
+// complete one, expands internal DTD entities without limit and recurses once
+// per nesting level. So the text is first checked to be one complete,
+// well-formed document within `limits`, without a DOCTYPE and without
+// processing instructions inside the root element; anything else gives
+// nullptr, before the parser sees it.
+std::unique_ptr<juce::XmlElement> parseUntrustedXml(const char* utf8, size_t size, const XmlLimits& limits);
 
 // The same for a whole file: a UTF-8 byte order mark is skipped, UTF-16 text
-// (with its byte order mark) is converted first. Unreadable files give nullptr.
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file);
+// (with its byte order mark) is converted first. Files larger than
+// `limits.maxBytes` are not read. Unreadable files give nullptr.
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFile(const juce::File& file, const XmlLimits& limits);
 // The same for a file's bytes already read (by a caller that bounds what it reads).
-std::unique_ptr<juce::XmlElement> parseUntrustedXmlFileData(const juce::MemoryBlock& bytes);
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFileData(const juce::MemoryBlock& bytes, const XmlLimits& limits);
+
+// The check parseUntrustedXml makes before parsing: true when `utf8` is one
+// such document.
+bool isAcceptableXmlDocument(const char* utf8, size_t size, const XmlLimits& limits);
 
 // Strict UTF-8: every lead byte has exactly the continuation bytes it
-// announces and none run past the end.
+// announces, none run past the end, and every sequence is the shortest form
+// of a Unicode scalar value (no surrogates, nothing above U+10FFFF).
 bool isWellFormedUtf8(const char* bytes, size_t size);
 } // namespace warbler

@@ -177,3 +177,49 @@ TEST(Processor, CurrentPresetNameLivesOnTheStateTree)
     p.setCurrentPresetName({});
     EXPECT_FALSE(p.parameters.state.hasProperty("currentPresetName"));
 }
+
+namespace
+{
+// A play head that, like a host's, is only valid inside processBlock: a
+// question asked at any other time is a failure.
+struct AudioCallbackOnlyPlayHead : juce::AudioPlayHead
+{
+    double bpm = 90.0;
+    bool insideProcessBlock = false;
+    mutable int questionsOutsideProcessBlock = 0;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (!insideProcessBlock)
+            ++questionsOutsideProcessBlock;
+        PositionInfo info;
+        info.setBpm(bpm);
+        return info;
+    }
+};
+} // namespace
+
+TEST(Processor, PreparingUsesTheLastKnownTempoWithoutAskingThePlayHead)
+{
+    WarblerProcessor p;
+    AudioCallbackOnlyPlayHead playHead;
+    p.setPlayHead(&playHead);
+    setPlain(p, "sync", 5); // 1/4
+
+    p.prepareToPlay(48000.0, 64);
+    EXPECT_EQ(playHead.questionsOutsideProcessBlock, 0);
+    EXPECT_DOUBLE_EQ(p.engine.delayTarget, 0.5) << "120 BPM until the host reports a tempo";
+
+    juce::AudioBuffer<float> buffer(2, 64);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    playHead.insideProcessBlock = true;
+    p.processBlock(buffer, midi);
+    playHead.insideProcessBlock = false;
+    EXPECT_DOUBLE_EQ(p.engine.delayTarget, 60.0 / 90.0);
+
+    playHead.bpm = 150.0;
+    p.prepareToPlay(44100.0, 64);
+    EXPECT_EQ(playHead.questionsOutsideProcessBlock, 0);
+    EXPECT_DOUBLE_EQ(p.engine.delayTarget, 60.0 / 90.0) << "the tempo of the last block";
+}

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,7 @@ void loadState(WarblerProcessor& p, const juce::MemoryBlock& block)
 
 juce::MemoryBlock blockFromXmlText(const juce::String& xmlText)
 {
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    const auto utf8 = xmlText.toRawUTF8();
-    const auto length = (int)std::strlen(utf8);
-    out.writeInt(length);
-    out.write(utf8, (size_t)length);
-    out.writeByte(0);
-    out.flush();
-    return block;
+    return hostilexml::stateBlock(xmlText.toStdString());
 }
 
 juce::String stateXmlText(const juce::MemoryBlock& block)
@@ -245,7 +237,6 @@ TEST(SavedState, MalformedBlocksChangeNothing)
 {
     auto withLength = [](juce::MemoryBlock block, juce::uint32 length)
     {
-        juce::ByteOrder::littleEndianInt(block.getData()); // keep the magic
         std::memcpy(juce::addBytesToPointer(block.getData(), 4), &length, 4);
         return block;
     };
@@ -278,6 +269,39 @@ TEST(SavedState, MalformedBlocksChangeNothing)
         p.setStateInformation(c.block.isEmpty() ? nullptr : c.block.getData(), (int)c.block.getSize());
         EXPECT_EQ(snapshotOf(p), before);
     }
+}
+
+// A block cut anywhere short of its full text is not a complete document and
+// changes nothing, whether its length field was cut with it or still gives
+// the full length; the full text loads even without the final zero byte.
+TEST(SavedState, EveryCutOffBlockChangesNothing)
+{
+    WarblerProcessor source;
+    makeNonDefault(source);
+    const auto full = saveState(source);
+    const auto textLength = full.getSize() - 9;
+
+    WarblerProcessor p;
+    setPlain(p, "echo", 12);
+    setPlain(p, "width", 80);
+    const auto before = snapshotOf(p);
+
+    for (size_t cut = 9; cut < full.getSize() - 1; ++cut)
+    {
+        juce::MemoryBlock withFullLength(full.getData(), cut);
+        p.setStateInformation(withFullLength.getData(), (int)withFullLength.getSize());
+        ASSERT_EQ(snapshotOf(p), before) << "cut at " << cut << " with the full length";
+
+        auto withCutLength = withFullLength;
+        const auto length = (juce::uint32)(cut - 8);
+        std::memcpy(juce::addBytesToPointer(withCutLength.getData(), 4), &length, 4);
+        p.setStateInformation(withCutLength.getData(), (int)withCutLength.getSize());
+        ASSERT_EQ(snapshotOf(p), before) << "cut at " << cut << " with its own length";
+    }
+
+    const juce::MemoryBlock withoutZeroByte(full.getData(), 8 + textLength);
+    loadState(p, withoutZeroByte);
+    EXPECT_EQ(snapshotOf(p), snapshotOf(source));
 }
 
 TEST(SavedState, LengthBeyondTheBlockIsReadUpToTheBlockEnd)

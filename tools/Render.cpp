@@ -1,31 +1,37 @@
 #include "Render.h"
 
+#include "AudioFile.h"
+#include "Progress.h"
+#include "RenderCommandLine.h"
+
 #include "PluginProcessor.h"
-#include "ToolSupport.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
-#include <cmath>
+#include <atomic>
+#include <csignal>
 #include <iostream>
-#include <unistd.h>
 
 namespace newtlark
 {
 namespace
 {
-constexpr int defaultBlockSize = 512;
-constexpr double progressThresholdSeconds = 5.0;
+// The automatic tail: render until the output has stayed below -90 dBFS for
+// one second after the input's end, and never more than a minute of it.
+constexpr float quietLevel = 3.16227766e-5f; // -90 dBFS
+constexpr double quietSeconds = 1.0;
+constexpr double longestAutomaticTailSeconds = 60.0;
+// With MEMORY up, a ghost of what was recorded returns this long after it
+// (the length of the engine's main tape line), even after a silent stretch.
+constexpr double memoryGhostSeconds = 6.0;
 
-struct RenderOptions
+constexpr double lowestSampleRate = 1000.0;
+constexpr double highestSampleRate = 768000.0;
+
+std::atomic<bool> interrupted { false };
+
+void onInterrupt(int)
 {
-    juce::File input;
-    juce::File output;
-    juce::String presetName;
-    juce::StringArray settings;
-    std::optional<double> bpm;
-    int blockSize = defaultBlockSize;
-    double tailSeconds = 0.0;
-};
+    interrupted.store(true);
+}
 
 // A host transport that plays from the start, optionally with a tempo.
 class RenderPlayHead : public juce::AudioPlayHead
@@ -47,109 +53,6 @@ public:
     juce::int64 samplePosition = 0;
 };
 
-// Parses the options after the two file names; prints and returns false on error.
-bool parseRenderOptions(const juce::StringArray& args, RenderOptions& options)
-{
-    if (args.size() < 2)
-    {
-        printError("render needs IN.wav and OUT.wav");
-        return false;
-    }
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile(args[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
-
-    for (int i = 2; i < args.size(); ++i)
-    {
-        const auto& option = args[i];
-        if (i + 1 >= args.size())
-        {
-            printError(option + " needs a value");
-            return false;
-        }
-        const auto value = args[++i];
-
-        if (option == "--preset")
-        {
-            options.presetName = value;
-        }
-        else if (option == "--set")
-        {
-            options.settings.add(value);
-        }
-        else if (option == "--bpm")
-        {
-            const auto bpm = parseNumber(value);
-            if (!bpm || *bpm <= 0.0)
-            {
-                printError("--bpm needs a positive number, got \"" + value + "\"");
-                return false;
-            }
-            options.bpm = bpm;
-        }
-        else if (option == "--block")
-        {
-            const auto block = parseNumber(value);
-            if (!block || *block < 1.0 || *block > 65536.0 || std::floor(*block) < *block)
-            {
-                printError("--block needs a whole number from 1 to 65536, got \"" + value + "\"");
-                return false;
-            }
-            options.blockSize = (int)*block;
-        }
-        else if (option == "--tail")
-        {
-            const auto tail = parseNumber(value);
-            if (!tail || *tail < 0.0 || *tail > 3600.0)
-            {
-                printError("--tail needs seconds from 0 to 3600, got \"" + value + "\"");
-                return false;
-            }
-            options.tailSeconds = *tail;
-        }
-        else
-        {
-            printError("unknown option " + option);
-            return false;
-        }
-    }
-    return true;
-}
-
-class ProgressBar
-{
-public:
-    ProgressBar(juce::int64 totalSamples, double sampleRate)
-        : total(totalSamples),
-          enabled(isatty(STDERR_FILENO) != 0 && totalSamples > progressThresholdSeconds * sampleRate)
-    {
-    }
-
-    void show(juce::int64 done)
-    {
-        if (!enabled)
-            return;
-        const int percent = (int)(100 * done / std::max<juce::int64>(total, 1));
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        constexpr int width = 40;
-        const int filled = percent * width / 100;
-        std::cerr << "\rrendering [" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), ' ')
-                  << "] " << percent << "%" << std::flush;
-    }
-
-    void finish()
-    {
-        if (enabled)
-            std::cerr << std::endl;
-    }
-
-private:
-    juce::int64 total;
-    bool enabled;
-    int lastPercent = -1;
-};
-
 void prepareForFile(WarblerProcessor& processor, int channels, double sampleRate, int blockSize)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
@@ -160,121 +63,237 @@ void prepareForFile(WarblerProcessor& processor, int channels, double sampleRate
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
 }
-} // namespace
 
-int runRender(const juce::StringArray& args)
+// Counts the quiet samples after the input's end; knows when the tail is over.
+class TailWatch
 {
-    RenderOptions options;
-    if (!parseRenderOptions(args, options))
-        return exitUsage;
-
-    // Parameters are checked before any file is touched, so a typo never
-    // leaves a half-done render behind.
-    WarblerProcessor processor;
-    // The preset first, so single --set options can override what it wrote.
-    if (options.presetName.isNotEmpty())
-        if (const auto error = applyNamedPreset(processor, options.presetName))
-        {
-            printError(*error);
-            return exitUsage;
-        }
-    for (const auto& setting : options.settings)
-        if (const auto error = applyParameterSetting(processor, setting))
-        {
-            printError(*error);
-            return exitUsage;
-        }
-
-    if (!options.input.existsAsFile())
+public:
+    TailWatch(const WarblerProcessor& processor, double sampleRate)
+        : memory(processor.parameters.getRawParameterValue("memory")), rate(sampleRate)
     {
-        printError("cannot read " + options.input.getFullPathName() + ": no such file");
-        return exitFailure;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(options.input));
+    // Looks at `length` samples of `buffer` from `from` on; returns how many
+    // of them to keep, which is fewer than `length` when the tail ends inside.
+    int keep(const juce::AudioBuffer<float>& buffer, int from, int length)
+    {
+        const double window = quietSeconds + (memory->load() > 0.0f ? memoryGhostSeconds : 0.0);
+        const auto needed = (juce::int64)std::llround(window * rate);
+        for (int i = from; i < length; ++i)
+        {
+            bool loud = false;
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                loud = loud || std::abs(buffer.getSample(channel, i)) >= quietLevel;
+            quietRun = loud ? 0 : quietRun + 1;
+            if (quietRun >= needed)
+            {
+                finished = true;
+                return i + 1;
+            }
+        }
+        return length;
+    }
+
+    bool finished = false;
+
+private:
+    std::atomic<float>* memory;
+    double rate;
+    juce::int64 quietRun = 0;
+};
+
+std::optional<Failure> checkOutput(const juce::File& input, const juce::File& output, const RenderOptions& options,
+                                   OutputFormat& format)
+{
+    if (output.isDirectory())
+        return Failure { exitFailure, "cannot write " + output.getFullPathName() +
+                                          ": it is a folder (use -o FOLDER to render into it)" };
+    const auto fileFormat = fileFormatForName(output);
+    if (!fileFormat)
+        return Failure { exitUsage, "cannot write " + output.getFullPathName() + ": unsupported output format \"" +
+                                        output.getFileExtension().trimCharactersAtStart(".") +
+                                        "\" (use .wav, .aiff, .flac or .ogg)" };
+    if (const auto mismatch = chooseOutputFormat(*fileFormat, options.format, format))
+        return Failure { exitUsage, output.getFileName() + ": " + *mismatch };
+    if (output == input)
+        return Failure { exitUsage, output.getFullPathName() + " is the input file; choose another output" };
+    return std::nullopt;
+}
+
+// Renders one input into one output. Nothing is written unless the whole
+// render succeeds.
+std::optional<Failure> renderFile(const juce::File& input, const juce::File& output, const RenderOptions& options)
+{
+    OutputFormat format;
+    if (auto failure = checkOutput(input, output, options, format))
+        return failure;
+
+    juce::String reason;
+    const auto cannotRead = [&](const juce::String& why) {
+        return Failure { exitFailure, "cannot read " + input.getFullPathName() + ": " + why };
+    };
+    auto reader = AudioFileReader::open(input, reason);
     if (reader == nullptr)
-    {
-        printError("cannot read " + options.input.getFullPathName() + ": not a readable audio file");
-        return exitFailure;
-    }
-    const int channels = (int)reader->numChannels;
-    const double sampleRate = reader->sampleRate;
+        return cannotRead(reason);
+
+    const int channels = reader->channels();
+    const double sampleRate = reader->sampleRate();
+    const juce::int64 inputSamples = reader->lengthInSamples();
     if (channels < 1 || channels > 2)
-    {
-        printError("cannot render " + options.input.getFullPathName() + ": only mono or stereo files are supported");
-        return exitFailure;
-    }
-    if (!(sampleRate >= 1000.0 && sampleRate <= 1.0e6))
-    {
-        printError("cannot render " + options.input.getFullPathName() + ": unsupported sample rate");
-        return exitFailure;
-    }
+        return cannotRead("it has " + juce::String(channels) + " channels; only mono and stereo files can be rendered");
+    if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
+        return cannotRead("unsupported sample rate " + juce::String(sampleRate) + " Hz");
+    if (inputSamples <= 0 && !options.tailSeconds)
+        return cannotRead("it holds no audio (give --tail SECONDS to render that long anyway)");
 
-    const juce::int64 inputSamples = reader->lengthInSamples;
-    const auto tailSamples = (juce::int64)std::llround(options.tailSeconds * sampleRate);
-    const juce::int64 totalSamples = inputSamples + tailSamples;
+    WarblerProcessor processor;
+    if (options.preset)
+        applyPresetToProcessor(processor, *options.preset);
+    for (const auto& setting : options.settings)
+        applySetting(processor, setting);
+    const auto changes = scheduleAutomation(options.automation, sampleRate);
 
-    juce::TemporaryFile temporary(options.output, juce::TemporaryFile::useHiddenFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
-        if (!stream->openedOk())
-        {
-            printError("cannot write " + options.output.getFullPathName() + ": " +
-                       stream->getStatus().getErrorMessage());
-            return exitFailure;
-        }
-        juce::WavAudioFormat wav;
-        auto* rawStream = stream.release();
-        writer.reset(wav.createWriterFor(rawStream, sampleRate, (unsigned int)channels, 32, {}, 0));
-        if (writer == nullptr)
-        {
-            delete rawStream;
-            printError("cannot write " + options.output.getFullPathName());
-            return exitFailure;
-        }
-    }
+    auto writer = AudioFileWriter::create(output, format, channels, sampleRate, reason);
+    if (writer == nullptr)
+        return Failure { exitFailure, "cannot write " + output.getFullPathName() + ": " + reason };
 
     RenderPlayHead playHead(options.bpm);
     processor.setPlayHead(&playHead);
     prepareForFile(processor, channels, sampleRate, options.blockSize);
 
+    const bool automaticTail = !options.tailSeconds;
+    const auto tailSamples =
+        (juce::int64)std::llround(options.tailSeconds.value_or(longestAutomaticTailSeconds) * sampleRate);
+    const juce::int64 limit = inputSamples + tailSamples;
+    TailWatch tail(processor, sampleRate);
+    ProgressBar progress(input.getFileName(), inputSamples, sampleRate, !options.quiet);
+
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress(totalSamples, sampleRate);
-
-    for (juce::int64 position = 0; position < totalSamples; position += options.blockSize)
+    size_t nextChange = 0;
+    juce::int64 position = 0;
+    std::optional<Failure> failure;
+    while (position < limit && !tail.finished)
     {
-        const int blockLength = (int)std::min<juce::int64>(options.blockSize, totalSamples - position);
-        buffer.setSize(channels, blockLength, false, false, true);
-        buffer.clear();
-        if (position < inputSamples)
+        if (interrupted.load())
         {
-            const int fromFile = (int)std::min<juce::int64>(blockLength, inputSamples - position);
-            reader->read(&buffer, 0, fromFile, position, true, channels > 1);
+            failure = Failure { exitInterrupted, "interrupted; " + output.getFullPathName() + " was not written" };
+            break;
         }
+        // A change takes effect at the start of the block it falls in, and
+        // blocks end where a change is due, so each lands on its own sample.
+        while (nextChange < changes.size() && changes[nextChange].sample <= position)
+            applySetting(processor, changes[nextChange++].setting);
+        juce::int64 end = std::min(limit, position + options.blockSize);
+        if (nextChange < changes.size())
+            end = std::min(end, changes[nextChange].sample);
+
+        const int length = (int)(end - position);
+        buffer.setSize(channels, length, false, false, true);
+        buffer.clear();
+        const int fromFile = (int)juce::jlimit<juce::int64>(0, length, inputSamples - position);
+        if (fromFile > 0)
+            reader->readNext(buffer, 0, fromFile);
 
         playHead.samplePosition = position;
         processor.processBlock(buffer, midi);
 
-        if (!writer->writeFromAudioSampleBuffer(buffer, 0, blockLength))
+        // Only what comes after the input's end counts towards the quiet second.
+        const int keep = automaticTail ? tail.keep(buffer, fromFile, length) : length;
+        if (!writer->write(buffer, keep, reason))
         {
-            printError("cannot write " + options.output.getFullPathName() + ": write failed");
-            return exitFailure;
+            failure = Failure { exitFailure, "cannot write " + output.getFullPathName() + ": " + reason };
+            break;
         }
-        progress.show(position + blockLength);
+        position += keep;
+        progress.update(position);
     }
-    progress.finish();
+    progress.finish(position);
     processor.releaseResources();
     processor.setPlayHead(nullptr);
+    if (failure)
+        return failure;
 
-    writer.reset(); // flushes and closes the temporary file
-    if (!temporary.overwriteTargetFileWithTemporary())
+    if (automaticTail && !tail.finished)
+        printError(input.getFileName() + ": the echoes were still above -90 dBFS " +
+                   juce::String((int)longestAutomaticTailSeconds) +
+                   " s after the input ended; the tail stops there (--tail SECONDS sets its length)");
+    if (nextChange < changes.size())
+        printError("warning: " + juce::String((int)(changes.size() - nextChange)) +
+                   " automation point(s) lie after the end of the render and were not applied");
+
+    if (!writer->commit(reason))
+        return Failure { exitFailure, "cannot write " + output.getFullPathName() + ": " + reason };
+    return std::nullopt;
+}
+
+int renderIntoFolder(const RenderOptions& options)
+{
+    const auto& folder = options.output;
+    if (!folder.isDirectory())
     {
-        printError("cannot write " + options.output.getFullPathName() + ": could not replace the file");
+        printError("cannot write into " + folder.getFullPathName() + ": " +
+                   (folder.exists() ? "not a folder" : "no such folder"));
         return exitFailure;
+    }
+
+    int rendered = 0;
+    int failed = 0;
+    int worstExit = exitOk;
+    juce::String stoppedBecause;
+    for (const auto& input : options.inputs)
+    {
+        const auto failure = renderFile(input, folder.getChildFile(input.getFileName()), options);
+        if (!failure)
+        {
+            ++rendered;
+            continue;
+        }
+        ++failed;
+        printError(failure->message);
+        worstExit = std::max(worstExit, failure->exitCode);
+        if (failure->exitCode == exitInterrupted)
+            stoppedBecause = "interrupted";
+        else if (options.strict)
+            stoppedBecause = "stopped at the first error";
+        if (stoppedBecause.isNotEmpty())
+            break;
+    }
+
+    if (!options.quiet)
+    {
+        std::cout << "newtlark: rendered " << rendered << " of " << options.inputs.size() << " file"
+                  << (options.inputs.size() == 1 ? "" : "s") << " into " << folder.getFullPathName();
+        if (stoppedBecause.isNotEmpty())
+            std::cout << " (" << stoppedBecause << ")";
+        else if (failed > 0)
+            std::cout << " (" << failed << " failed)";
+        std::cout << std::endl;
+    }
+    return worstExit;
+}
+} // namespace
+
+int runRender(const juce::StringArray& args)
+{
+    Failure failure;
+    const auto options = parseRenderCommandLine(args, failure);
+    if (!options)
+    {
+        printError(failure.message);
+        return failure.exitCode;
+    }
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+
+    if (options->outputIsFolder)
+        return renderIntoFolder(*options);
+
+    if (const auto renderFailure = renderFile(options->inputs[0], options->output, *options))
+    {
+        printError(renderFailure->message);
+        return renderFailure->exitCode;
     }
     return exitOk;
 }

@@ -4,6 +4,8 @@
 
 namespace newtlark
 {
-// `newtlark render IN.wav OUT.wav [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]`
+// `newtlark render IN OUT [options]` and `newtlark render IN... -o FOLDER
+// [options]`: the plug-in's processor applied to audio files. Returns the
+// exit code.
 int runRender(const juce::StringArray& args);
 } // namespace newtlark

@@ -1,61 +1,32 @@
 #include "ToolSupport.h"
 
+#include "PresetNames.h"
+
 #include "PluginProcessor.h"
-#include "presets/PresetList.h"
 #include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 namespace newtlark
 {
-std::optional<double> parseNumber(const juce::String& text)
+warbler::PresetList loadPresetList()
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const double value = std::strtod(utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
 }
 
-std::optional<juce::String> applyParameterSetting(WarblerProcessor& processor, const juce::String& assignment)
+std::optional<warbler::Preset> findNamedPreset(const juce::String& name, juce::String& error)
 {
-    if (!assignment.containsChar('='))
-        return "--set expects ID=VALUE, got \"" + assignment + "\"";
-
-    const auto id = assignment.upToFirstOccurrenceOf("=", false, false).trim();
-    const auto valueText = assignment.fromFirstOccurrenceOf("=", false, false);
-
-    auto* parameter = processor.parameters.getParameter(id);
-    if (parameter == nullptr)
-        return "unknown parameter ID \"" + id + "\" (see `newtlark params`)";
-
-    const auto value = parseNumber(valueText);
-    if (!value)
-        return "value of " + id + " is not a number: \"" + valueText + "\"";
-
-    const auto& range = parameter->getNormalisableRange();
-    const auto plain = juce::jlimit(range.start, range.end, (float)*value);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-    return std::nullopt;
-}
-
-std::optional<juce::String> applyNamedPreset(WarblerProcessor& processor, const juce::String& name)
-{
-    const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
-    const int index = warbler::findPresetIndex(presets, name);
+    const auto presets = loadPresetList();
+    const int index = findPresetByAnyName(presets, name, error);
     if (index < 0)
-        return "unknown preset \"" + name + "\" (see `newtlark presets`)";
+        return std::nullopt;
+    return presets[index];
+}
 
-    warbler::applyPreset(processor, presets.getReference(index));
-    return std::nullopt;
+void applyPresetToProcessor(WarblerProcessor& processor, const warbler::Preset& preset)
+{
+    warbler::applyPreset(processor, preset);
 }
 
 void printError(const juce::String& message)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/PresetList.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,19 +12,26 @@ namespace newtlark
 {
 // Exit codes of the command-line tool.
 constexpr int exitOk = 0;
-constexpr int exitFailure = 1; // unreadable input, unwritable output, ...
-constexpr int exitUsage = 2;   // bad arguments: unknown parameter, not a number, ...
+constexpr int exitFailure = 1;       // a file could not be read or written
+constexpr int exitUsage = 2;         // a bad command line: unknown option, value out of range, ...
+constexpr int exitInterrupted = 130; // stopped by Ctrl-C (128 + SIGINT)
 
-// A whole-string decimal number, or nothing ("12abc", "", "nan" give nothing).
-std::optional<double> parseNumber(const juce::String& text);
+// A failed step and the exit code it calls for.
+struct Failure
+{
+    int exitCode = exitFailure;
+    juce::String message;
+};
 
-// Applies "ID=VALUE" (a plain value as the saved state holds it) to the
-// processor's parameter. On failure returns the message to print.
-std::optional<juce::String> applyParameterSetting(WarblerProcessor& processor, const juce::String& assignment);
+// Factory presets, then the user's own from the plug-in's user preset file.
+warbler::PresetList loadPresetList();
 
-// Applies a factory or user preset by name (ignoring case) exactly as the
-// editor's preset bar recalls it. On failure returns the message to print.
-std::optional<juce::String> applyNamedPreset(WarblerProcessor& processor, const juce::String& name);
+// The preset `name` means (see findPresetByAnyName), or the message to print.
+std::optional<warbler::Preset> findNamedPreset(const juce::String& name, juce::String& error);
 
+// Recalls a preset exactly as the plug-in window's preset bar does.
+void applyPresetToProcessor(WarblerProcessor& processor, const warbler::Preset& preset);
+
+// "newtlark: <message>" on stderr.
 void printError(const juce::String& message);
 } // namespace newtlark

@@ -1,11 +1,12 @@
 // newtlark: the plug-in's processor on the command line.
+#include "Automation.h"
+#include "ParameterValues.h"
+#include "PresetNames.h"
 #include "Render.h"
 #include "ToolSupport.h"
 
 #include "PluginProcessor.h"
 #include "editor/EditorSnapshot.h"
-#include "presets/PresetList.h"
-#include "presets/UserPresetFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -14,34 +15,35 @@
 namespace
 {
 const char* const usage = R"(usage:
-  newtlark render IN.wav OUT.wav [--preset NAME] [--set ID=VALUE]... [--bpm BPM] [--block N] [--tail SECONDS]
-  newtlark params
-  newtlark presets
+  newtlark render IN OUT [options]          render one file
+  newtlark render IN... -o FOLDER [options] render each input into FOLDER under its own name
+  newtlark params                           list the parameters and their values
+  newtlark presets                          list the factory and user presets
   newtlark snapshot OUT.png [--preset NAME] [--set ID=VALUE]...
+
+render options:
+  --preset NAME            a preset by name, name without number, or number
+  --set ID=VALUE           a parameter's value (see `newtlark params`)
+  --automate ID=T:V[,T:V]  change a parameter at T seconds into the render
+  --bpm BPM                host tempo, 20 to 999 (default 120)
+  --tail SECONDS           render this long after the input (default: until quiet)
+  --format float|24|16     sample format (default float; 24 for FLAC)
+  --block N                block size in samples (default 512)
+  --strict                 with -o, stop at the first file that fails
+  --quiet                  no progress bar and no summary
+Exit codes: 0 done, 1 a file could not be read or written, 2 bad command line.
 )";
 
 int printParameters()
 {
     WarblerProcessor processor;
-    for (auto* hostParameter : processor.getParameters())
-    {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(hostParameter);
-        if (parameter == nullptr)
-            continue;
-        const auto& range = parameter->getNormalisableRange();
-        const auto step = range.interval > 0.0f ? juce::String(range.interval) : juce::String("continuous");
-        std::cout << parameter->getParameterID() << "\t\"" << parameter->getName(64) << "\"\t" << range.start << " .. "
-                  << range.end << "\tstep " << step << "\tdefault "
-                  << parameter->convertFrom0to1(parameter->getDefaultValue()) << "\n";
-    }
+    newtlark::printParameterTable(processor, std::cout);
     return newtlark::exitOk;
 }
-// The preset menu's entries: factory presets, then the user's own.
+
 int printPresets()
 {
-    const auto presets = warbler::makePresetList(warbler::readUserPresets(warbler::defaultUserPresetFile()));
-    for (const auto& preset : presets)
-        std::cout << warbler::presetEntryText(preset) << "\n";
+    newtlark::printPresetTable(newtlark::loadPresetList(), std::cout);
     return newtlark::exitOk;
 }
 
@@ -66,11 +68,20 @@ int writeSnapshot(const juce::StringArray& args)
             return newtlark::exitUsage;
         }
         const auto& value = args[++i];
-        const auto error =
-            isPreset ? newtlark::applyNamedPreset(processor, value) : newtlark::applyParameterSetting(processor, value);
-        if (error)
+        juce::String error;
+        if (isPreset)
         {
-            newtlark::printError(*error);
+            const auto preset = newtlark::findNamedPreset(value, error);
+            if (preset)
+                newtlark::applyPresetToProcessor(processor, *preset);
+        }
+        else if (const auto setting = newtlark::parseSetting(processor, value, error))
+        {
+            newtlark::applySetting(processor, *setting);
+        }
+        if (error.isNotEmpty())
+        {
+            newtlark::printError(error);
             return newtlark::exitUsage;
         }
     }
@@ -93,17 +104,32 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add(juce::String::fromUTF8(argv[i]));
 
-    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h")
+    if (args.isEmpty())
+    {
+        std::cerr << usage;
+        return newtlark::exitUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h")
     {
         std::cout << usage;
-        return args.isEmpty() ? newtlark::exitUsage : newtlark::exitOk;
+        return newtlark::exitOk;
     }
 
     const auto command = args[0];
     args.remove(0);
 
+    if (args.contains("--help") || args.contains("-h"))
+    {
+        std::cout << usage;
+        return newtlark::exitOk;
+    }
     if (command == "render")
         return newtlark::runRender(args);
+    if ((command == "params" || command == "presets") && !args.isEmpty())
+    {
+        newtlark::printError(command + " takes no arguments, got \"" + args[0] + "\"");
+        return newtlark::exitUsage;
+    }
     if (command == "params")
         return printParameters();
     if (command == "presets")
@@ -111,7 +137,7 @@ int main(int argc, char** argv)
     if (command == "snapshot")
         return writeSnapshot(args);
 
-    newtlark::printError("unknown command \"" + command + "\"");
-    std::cerr << usage;
+    newtlark::printError("unknown command \"" + command +
+                         "\" (commands: render, params, presets, snapshot; --help shows how to use them)");
     return newtlark::exitUsage;
 }

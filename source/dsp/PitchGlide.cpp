@@ -172,8 +172,12 @@ double PitchGlide::nextOffset(double peak, double delaySeconds, int mode, double
     double value = 0.0;
     for (int k = 1; k <= numModes; ++k)
     {
+        // A curve whose weight has decayed to exactly 0 adds an exact 0.
+        const double weight = weights[(size_t)k - 1];
+        if (dsp::exactlyEqual(weight, 0.0))
+            continue;
         const Table& table = tables[(size_t)k];
-        value += weights[(size_t)k - 1] * (table[(size_t)i] + (table[(size_t)i + 1] - table[(size_t)i]) * t);
+        value += weight * (table[(size_t)i] + (table[(size_t)i + 1] - table[(size_t)i]) * t);
     }
 
     const double advanced = phase + 1.0 / targetPeriod;

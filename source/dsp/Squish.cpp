@@ -25,6 +25,8 @@ constexpr Law laws[Squish::numModes] = {
 };
 
 constexpr double weightSnap = 1e-9;
+// 20 log10(x) = (20 / ln 10) ln x, and 10^(g / 20) = exp(g / (20 / ln 10)): the natural log and exp are cheaper.
+constexpr double decibelsPerNeper = 8.6858896380650365530225783783321;
 constexpr double modeCrossfadeSeconds = 0.025;
 
 double gainReductionDb(const Law& law, double x)
@@ -74,8 +76,8 @@ double Squish::gain(double level, int mode)
         if (!dsp::exactlyEqual(weight, 0.0))
         {
             const Law& law = laws[i];
-            const double x = 20.0 * std::log10(std::max(envelope, 1e-12)) + law.offsetDb;
-            const double lawGain = std::pow(10.0, (law.makeupDb - gainReductionDb(law, x)) / 20.0);
+            const double x = decibelsPerNeper * std::log(std::max(envelope, 1e-12)) + law.offsetDb;
+            const double lawGain = std::exp((law.makeupDb - gainReductionDb(law, x)) / decibelsPerNeper);
             sum += weight * (lawGain - 1.0);
         }
     }

@@ -3,6 +3,7 @@
 #include "dsp/DspMath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace warbler
 {
@@ -42,20 +43,15 @@ struct ReadPosition
     bool fadeRunning;  // a second tap at fadeFrom is needed
 };
 
-double tapAt(const std::vector<double>& line, unsigned writeIndex, double delay)
+// A left and a right tap; both lines of a pair have the same length, so they share the read position.
+struct TapPair
 {
-    const auto size = line.size();
-    double position = (double)writeIndex - delay;
-    if (position < 0.0)
-        position += (double)size;
+    double left;
+    double right;
+};
 
-    const auto whole = (size_t)position;
-    const double t = position - (double)whole;
-    const size_t i = whole % size;
-    const size_t before = i == 0 ? size - 1 : i - 1;
-    const size_t after = i + 1 < size ? i + 1 : i + 1 - size;
-    const size_t afterNext = i + 2 < size ? i + 2 : i + 2 - size;
-
+double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after, size_t afterNext, double t)
+{
     const double xm1 = line[before];
     const double x0 = line[i];
     const double x1 = line[after];
@@ -64,23 +60,43 @@ double tapAt(const std::vector<double>& line, unsigned writeIndex, double delay)
            0.5 * t * ((x1 - xm1) + t * ((2.0 * xm1 - 5.0 * x0 + 4.0 * x1 - x2) + t * (3.0 * (x0 - x1) + x2 - xm1)));
 }
 
-double readTap(const TapeEcho& echo, const std::vector<double>& line, unsigned writeIndex, const ReadPosition& read,
-               double extra)
+TapPair tapAt(const TapeEcho::LinePair& lines, unsigned writeIndex, double delay)
 {
-    const double maxDelay = (double)line.size() - minReadDelay;
+    const auto size = lines[0].size();
+    double position = (double)writeIndex - delay;
+    if (position < 0.0)
+        position += (double)size;
+
+    // position is never negative here; the signed conversion is a single instruction, the unsigned one is not.
+    const auto whole = (size_t)(std::int64_t)position;
+    const double t = position - (double)whole;
+    // position is below size except when adding size to a tiny negative value rounds up to it.
+    const size_t i = whole < size ? whole : whole - size;
+    const size_t before = i == 0 ? size - 1 : i - 1;
+    const size_t after = i + 1 < size ? i + 1 : i + 1 - size;
+    const size_t afterNext = i + 2 < size ? i + 2 : i + 2 - size;
+    return { catmullRom(lines[0], before, i, after, afterNext, t),
+             catmullRom(lines[1], before, i, after, afterNext, t) };
+}
+
+TapPair readTap(const TapeEcho& echo, const TapeEcho::LinePair& lines, unsigned writeIndex, const ReadPosition& read,
+                double extra)
+{
+    const double maxDelay = (double)lines[0].size() - minReadDelay;
     const double fs = echo.sampleRate;
 
     if (!read.crossfade)
-        return tapAt(line, writeIndex, dsp::clamp(read.freeDelay + extra, minReadDelay, maxDelay));
+        return tapAt(lines, writeIndex, dsp::clamp(read.freeDelay + extra, minReadDelay, maxDelay));
 
     const double delayA = dsp::clamp(echo.fadeTo * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
-    const double tapA = tapAt(line, writeIndex, delayA);
+    const TapPair tapA = tapAt(lines, writeIndex, delayA);
     if (!read.fadeRunning)
         return tapA;
 
     const double delayB = dsp::clamp(echo.fadeFrom * fs * (1.0 + read.modulation) + extra, minReadDelay, maxDelay);
-    const double tapB = tapAt(line, writeIndex, delayB);
-    return tapA * read.fadeWeight + tapB * (1.0 - read.fadeWeight);
+    const TapPair tapB = tapAt(lines, writeIndex, delayB);
+    const double w = read.fadeWeight;
+    return { tapA.left * w + tapB.left * (1.0 - w), tapA.right * w + tapB.right * (1.0 - w) };
 }
 
 // Free mode glides the delay toward its target (a tape-speed bend); sync mode crossfades old and new time instead.
@@ -179,55 +195,12 @@ double nextModulation(TapeEcho& echo)
     }
     echo.driftCurrent += (echo.driftTarget - echo.driftCurrent) * echo.coefficient350ms;
 
-    return (0.00065 * std::sin(echo.wowPhase) + 0.00018 * std::sin(2.0 * echo.wowPhase) +
-            0.000035 * std::sin(echo.flutterPhase) + 0.000012 * std::sin(echo.fastFlutterPhase) +
-            0.00032 * echo.driftCurrent) *
+    const kernels::Lanes phases { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
+    kernels::Lanes s;
+    kernels::sines(echo.kernel, phases, s);
+
+    return (0.00065 * s[0] + 0.00018 * s[1] + 0.000035 * s[2] + 0.000012 * s[3] + 0.00032 * echo.driftCurrent) *
            echo.wowDepth;
-}
-
-double runStage(TapeEcho::FilterStage& stage, double gain, double x)
-{
-    const double v = (x - stage.state) * gain;
-    const double low = stage.state + v;
-    stage.state = low + v;
-    return low;
-}
-
-double highPass(TapeEcho::PathState& path, const TapeEcho& echo, double x)
-{
-    const double h1 = x - runStage(path.highPass[0], echo.hpGain, x);
-    const double h2 = h1 - runStage(path.highPass[1], echo.hpGain, h1);
-    if (dsp::exactlyEqual(echo.hpAmount, 0.0))
-        return x;
-    return x + (h2 - x) * echo.hpAmount;
-}
-
-double lowPass(TapeEcho::PathState& path, const TapeEcho& echo, double x)
-{
-    const double low1 = runStage(path.lowPass[0], echo.lpGain, x);
-    const double low2 = runStage(path.lowPass[1], echo.lpGain, low1);
-    if (dsp::exactlyEqual(echo.lpAmount, 0.0))
-        return x;
-    return x + (low2 - x) * echo.lpAmount;
-}
-
-// Tone low-pass followed by a 30 Hz high-pass.
-double tone(TapeEcho::PathState& path, const TapeEcho& echo, double x)
-{
-    path.tone1 += (x - path.tone1) * echo.toneCoefficient;
-    path.tone2 += (path.tone1 - path.tone2) * echo.coefficient30Hz;
-    return path.tone1 - path.tone2;
-}
-
-double headBump(TapeEcho::HeadBumpState& s, const TapeEcho& echo, double x)
-{
-    const double out =
-        echo.bumpB0 * x + echo.bumpB1 * s.x1 + echo.bumpB2 * s.x2 - echo.bumpA1 * s.y1 - echo.bumpA2 * s.y2;
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = out;
-    return out;
 }
 
 // Shared per-sample values of the write stage.
@@ -241,36 +214,46 @@ struct WriteContext
     double pingPong;
 };
 
-void writeChannel(TapeEcho& echo, const WriteContext& w, int ch)
+// The inputs of the feedback and output path of one channel.
+void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input)
 {
     const int other = 1 - ch;
-    TapeEcho::ChannelState& channel = echo.channels[(size_t)ch];
+    TapeEcho::MemoryBand& memory = echo.memoryBands[(size_t)ch];
 
     // The MEMORY ghost is the oldest sample of the main line, band-passed to about 30..2200 Hz.
     const double ghost = echo.mainLines[(size_t)ch][echo.mainWriteIndex];
-    channel.memoryBand1 += (ghost - channel.memoryBand1) * echo.coefficient2200Hz;
-    channel.memoryBand2 += (channel.memoryBand1 - channel.memoryBand2) * echo.coefficient30Hz;
-    const double band = channel.memoryBand1 - channel.memoryBand2;
+    memory.lowPass += (ghost - memory.lowPass) * echo.coefficient2200Hz;
+    memory.highPass += (memory.lowPass - memory.highPass) * echo.coefficient30Hz;
+    const double band = memory.lowPass - memory.highPass;
 
     // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
     const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
-    const double y = w.gain * f / std::sqrt(1.0 + 16.0 * w.excess * (f * f)) + w.feed[ch];
+    // Below unity loop gain the limiter's divisor is exactly 1.
+    const double limited =
+        dsp::exactlyEqual(w.excess, 0.0) ? w.gain * f : w.gain * f / std::sqrt(1.0 + 16.0 * w.excess * (f * f));
+    const double y = limited + w.feed[ch];
 
-    TapeEcho::PathState& fb = channel.feedbackPath;
-    double a = echo.tapeBurn(y, fb.burn, echo.burnCurrent);
-    a = tone(fb, echo, a);
-    a = highPass(fb, echo, a);
-    a = lowPass(fb, echo, a);
-    echo.feedbackLines[(size_t)ch][echo.feedbackWriteIndex] = a;
+    input[(size_t)(TapeEcho::feedbackLane + ch)] = y;
+    // At MEMORY 0 the ghost term is an exact zero, so its tanh is left out.
+    input[(size_t)(TapeEcho::outputLane + ch)] =
+        dsp::exactlyEqual(w.memoryGain, 0.0) ? y : std::tanh(ghostDrive * band) / ghostDrive * w.memoryGain + y;
+}
 
-    TapeEcho::PathState& out = channel.outputPath;
-    const double q = std::tanh(ghostDrive * band) / ghostDrive * w.memoryGain + y;
-    double b = echo.tapeBurn(q, out.burn, echo.burnCurrent);
-    b = tone(out, echo, b);
-    b = headBump(channel.headBump, echo, b);
-    b = highPass(out, echo, b);
-    b = lowPass(out, echo, b);
-    echo.mainLines[(size_t)ch][echo.mainWriteIndex] = b;
+// Feeds both channels through their feedback and output paths and writes the results into the lines.
+void writeLines(TapeEcho& echo, const WriteContext& w)
+{
+    kernels::Lanes input;
+    pathInputs(echo, w, 0, input);
+    pathInputs(echo, w, 1, input);
+
+    kernels::Lanes output;
+    kernels::stepPaths(echo.kernel, echo, input, output);
+
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        echo.feedbackLines[ch][echo.feedbackWriteIndex] = output[TapeEcho::feedbackLane + ch];
+        echo.mainLines[ch][echo.mainWriteIndex] = output[TapeEcho::outputLane + ch];
+    }
 }
 
 void advanceWriteIndex(unsigned& index, size_t length)
@@ -354,17 +337,20 @@ TapeEcho::StereoSample TapeEcho::process(float inLeft, float inRight)
     read.fadeWeight = dsp::smoothstep(fadePosition);
 
     // Un-glided main taps gate the glide; the glided ones are what is heard.
-    const double plainL = readTap(*this, mainLines[0], mainWriteIndex, read, 0.0);
-    const double plainR = readTap(*this, mainLines[1], mainWriteIndex, read, 0.0);
+    const TapPair plain = readTap(*this, mainLines, mainWriteIndex, read, 0.0);
     const double glidePeriod = synced ? fadeTo : delayCurrent;
     const double glideOffset =
-        glide.nextOffset(std::max(std::abs(plainL), std::abs(plainR)), glidePeriod, glideMode, glideDepth);
-    double wetL = readTap(*this, mainLines[0], mainWriteIndex, read, glideOffset);
-    double wetR = readTap(*this, mainLines[1], mainWriteIndex, read, glideOffset);
+        glide.nextOffset(std::max(std::abs(plain.left), std::abs(plain.right)), glidePeriod, glideMode, glideDepth);
+    // Without a bend the glided reads are the plain ones.
+    const bool bent = !dsp::exactlyEqual(glideOffset, 0.0);
+    const TapPair wet = bent ? readTap(*this, mainLines, mainWriteIndex, read, glideOffset) : plain;
+    double wetL = wet.left;
+    double wetR = wet.right;
 
     WriteContext w;
-    w.feedbackTap[0] = readTap(*this, feedbackLines[0], feedbackWriteIndex, read, 0.0);
-    w.feedbackTap[1] = readTap(*this, feedbackLines[1], feedbackWriteIndex, read, 0.0);
+    const TapPair feedbackTap = readTap(*this, feedbackLines, feedbackWriteIndex, read, 0.0);
+    w.feedbackTap[0] = feedbackTap.left;
+    w.feedbackTap[1] = feedbackTap.right;
     w.gain = feedbackGain(echoCurrent);
     w.excess = std::max(w.gain * w.gain - unityLoopGainSquared, 0.0);
     w.pingPong = pingPongCurrent;
@@ -372,8 +358,7 @@ TapeEcho::StereoSample TapeEcho::process(float inLeft, float inRight)
     w.feed[1] = (1.0 - w.pingPong) * inR;
     w.memoryGain = memoryGhostLevel * (memoryCurrent * memoryCurrent);
 
-    writeChannel(*this, w, 0);
-    writeChannel(*this, w, 1);
+    writeLines(*this, w);
     advanceWriteIndex(mainWriteIndex, mainLines[0].size());
     advanceWriteIndex(feedbackWriteIndex, feedbackLines[0].size());
 

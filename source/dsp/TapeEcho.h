@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Kernels.h"
 #include "dsp/PitchGlide.h"
 #include "dsp/Squish.h"
 #include "dsp/WidthEnhancer.h"
@@ -33,38 +34,51 @@ struct TapeEcho
         float right;
     };
 
-    // One-pole trapezoidal stage; two in series make each 12 dB/octave filter.
-    struct FilterStage
+    // The four paths written each sample (the feedback and output path of each channel) run side by side, one lane
+    // each, so that a vector kernel can step all four at once.
+    static constexpr int numPaths = kernels::numLanes;
+    static constexpr int feedbackLane = 0; // + channel
+    static constexpr int outputLane = 2;   // + channel
+
+    struct PathLanes
     {
-        double state = 0.0;
+        std::array<BurnState, numPaths> burn {};
+        kernels::Lanes tone1 {}; // tone low-pass
+        kernels::Lanes tone2 {}; // 30 Hz high-pass memory
+        // Trapezoidal one-pole stages, two in series for each 12 dB/octave filter.
+        kernels::Lanes highPass1 {}, highPass2 {};
+        kernels::Lanes lowPass1 {}, lowPass2 {};
+        // Head bump, output lanes only: the feedback lanes stay 0.
+        kernels::Lanes bumpX1 {}, bumpX2 {}, bumpY1 {}, bumpY2 {};
     };
 
-    struct HeadBumpState
+    // The vector kernel leaves out the saturator while BURN is exactly 0, where only the clean path is heard. It
+    // keeps the burn states' own recursions running and remembers the saturator's inputs, so that when BURN rises
+    // the darkening state can be brought up to date by replaying the last frames: the darkening low-pass forgets
+    // its past by a factor exp(-2 pi 17000 / fs) per sample, so after replayFrames frames what was skipped before
+    // them is below 1e-12.
+    struct BurnReplay
     {
-        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        static constexpr int subSamples = 6;
+        static constexpr int capacity = 128; // frames; replayFrames stays below it up to 384 kHz
+        int replayFrames = 0;
+        int skippedFrames = 0; // frames skipped since BURN was last above 0, counted up to capacity
+        int next = 0;          // ring slot of the next skipped frame
+        // Per frame and sub-sample: the shaped value v and the saturator's 1 + (kv)^2, one lane per path.
+        std::array<std::array<kernels::Lanes, subSamples>, capacity> shaped {};
+        std::array<std::array<kernels::Lanes, subSamples>, capacity> squared {};
     };
 
-    struct PathState
+    struct MemoryBand
     {
-        double tone1 = 0.0; // tone low-pass
-        double tone2 = 0.0; // 30 Hz high-pass memory
-        std::array<FilterStage, 2> highPass {};
-        std::array<FilterStage, 2> lowPass {};
-        BurnState burn;
+        double lowPass = 0.0;  // 2200 Hz low-pass of the ghost
+        double highPass = 0.0; // 30 Hz low-pass, subtracted for the band-pass
     };
 
-    struct ChannelState
-    {
-        double memoryBand1 = 0.0; // 2200 Hz low-pass of the ghost
-        double memoryBand2 = 0.0; // 30 Hz low-pass, subtracted for the band-pass
-        PathState feedbackPath;
-        PathState outputPath;
-        HeadBumpState headBump; // output path only
-    };
-
-    // Delay lines.
-    std::array<std::vector<double>, 2> mainLines;
-    std::array<std::vector<double>, 2> feedbackLines;
+    // Delay lines, left and right; both lines of a pair always have the same length.
+    using LinePair = std::array<std::vector<double>, 2>;
+    LinePair mainLines;
+    LinePair feedbackLines;
     unsigned mainWriteIndex = 0;
     unsigned feedbackWriteIndex = 0;
 
@@ -140,7 +154,12 @@ struct TapeEcho
     int driftCountdown = 0;
     std::uint32_t noiseState = 1;
 
-    std::array<ChannelState, 2> channels {};
+    std::array<MemoryBand, 2> memoryBands {};
+    PathLanes paths;
+    BurnReplay burnReplay;
+
+    // The routine that steps the inner loops, chosen at preparation from what the CPU runs.
+    Kernel kernel = Kernel::scalar;
 
     Squish squish;
 
@@ -157,8 +176,9 @@ struct TapeEcho
 };
 
 // Sizes and resets the engine for a host sample rate (clamped to 8000..384000 Hz) and snaps every smoothed value to
-// its target, so playback starts without ramps. The only place that allocates engine memory.
-void prepareTapeEcho(TapeEcho& echo, double hostSampleRate);
+// its target, so playback starts without ramps. The only place that allocates engine memory. The kernel is the
+// fastest this CPU runs unless the plain one is asked for.
+void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest request = KernelRequest::fastest);
 
 // Darker repeats, a lower and broader head bump, deeper wow and a harder clean drive for longer delays.
 void refreshTone(TapeEcho& echo, double delaySeconds);

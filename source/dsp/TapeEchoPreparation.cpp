@@ -14,6 +14,18 @@ constexpr double feedbackLineSeconds = 3.02;
 constexpr unsigned feedbackLineGuard = 4;
 constexpr std::uint32_t noiseSeed = 1413566533u;
 
+// Frames after which the darkening low-pass (at BURN 0 it runs at 17 kHz) has forgotten a difference of up to
+// burnReplaySpan in its state to below 1e-12: the difference shrinks by exp(-2 pi 17000 / fs) per sample.
+constexpr double burnReplayAccuracy = 1e-12;
+constexpr double burnReplaySpan = 20.0; // twice the largest darkened level the saturator gives in the loop
+
+int burnReplayFrames(double fs)
+{
+    const double decayPerSample = dsp::twoPi * 17000.0 / fs;
+    const double frames = std::ceil(std::log(burnReplaySpan / burnReplayAccuracy) / decayPerSample);
+    return std::min((int)frames, TapeEcho::BurnReplay::capacity);
+}
+
 void resetLines(TapeEcho& echo)
 {
     const double fs = echo.sampleRate;
@@ -32,8 +44,10 @@ void resetRunningState(TapeEcho& echo)
     echo.mainWriteIndex = 0;
     echo.feedbackWriteIndex = 0;
     echo.toneCounter = 0;
-    for (auto& channel : echo.channels)
-        channel = TapeEcho::ChannelState {};
+    echo.memoryBands = {};
+    echo.paths = TapeEcho::PathLanes {};
+    echo.burnReplay.skippedFrames = 0;
+    echo.burnReplay.next = 0;
     echo.wowPhase = 0.0;
     echo.flutterPhase = 0.0;
     echo.fastFlutterPhase = 0.0;
@@ -70,6 +84,7 @@ void computeCoefficients(TapeEcho& echo)
     echo.burnReleaseCoefficient = dsp::timeCoefficient(0.08, fs);
     echo.burnBrightCoefficient = dsp::frequencyCoefficient(17000.0, fs);
     echo.burnDarkCoefficient = dsp::frequencyCoefficient(3000.0, fs);
+    echo.burnReplay.replayFrames = burnReplayFrames(fs);
 }
 
 void prepareFilter(TapeEcho& echo)
@@ -93,8 +108,9 @@ double engineSampleRate(double hostSampleRate)
     return dsp::clamp(hostSampleRate, minSampleRate, maxSampleRate);
 }
 
-void prepareTapeEcho(TapeEcho& echo, double hostSampleRate)
+void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest request)
 {
+    echo.kernel = selectKernel(request);
     echo.sampleRate = engineSampleRate(hostSampleRate);
     resetLines(echo);
     resetRunningState(echo);

@@ -8,6 +8,8 @@ namespace warbler
 namespace
 {
 constexpr float twoPiF = 6.28318530717958647692f;
+// 20 log10(x) = (20 / ln 10) ln x; the natural log is the cheaper call.
+constexpr float decibelsPerNeper = 8.68588963806503655302f;
 
 float clamp01(float u)
 {
@@ -45,6 +47,15 @@ float allpass(float& state, float g, float x)
     const float y = state - g * x;
     state = x + g * y;
     return y;
+}
+
+using ChainLanes = std::array<float, WidthEnhancer::chainLanes>;
+
+// One allpass stage of every chain; x is replaced by the stage outputs.
+void allpassLanes(float* states, const ChainLanes& g, ChainLanes& x)
+{
+    for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
+        x[c] = allpass(states[c], g[c], x[c]);
 }
 
 float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float position)
@@ -148,7 +159,7 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Loud material gets a little less boost.
     follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
-    const float levelDb = 20.0f * std::log10(levelEnvelope + 1e-7f);
+    const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
     const float f = 1.04f - 0.1f * smoothstepF(clamp01((levelDb + 34.0f) / 27.0f));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
@@ -210,19 +221,22 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Phase-shifted side mids.
     const float x0 = b3 + 0.65f * b4;
-    float* ap = allpassStates.data();
-    const float p0 = allpass(ap[0], 0.61f, x0);
+    const float p0 = allpass(allpassStates[0], 0.61f, x0);
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
-    auto chain = [](float* states, float g1, float g2, float g3, float x)
-    { return allpass(states[2], g3, allpass(states[1], g2, allpass(states[0], g1, x))); };
-    const float u1a = chain(ap + 1, 0.72f + 0.012f * sn, 0.55f, 0.31f + 0.009f * cs, i1);
-    const float u1b = chain(ap + 4, -(0.62f + 0.009f * cs), -0.28f, 0.18f - 0.012f * sn, i1);
-    const float u2a = chain(ap + 7, 0.68f - 0.009f * cs, 0.42f, 0.15f + 0.012f * sn, i2);
-    const float u2b = chain(ap + 10, -0.7f + 0.012f * sn, -0.36f, 0.24f + 0.009f * cs, i2);
-    const float u3a = chain(ap + 13, 0.52f + 0.009f * cs, 0.28f, -(0.12f + 0.012f * sn), i3);
-    const float u3b = chain(ap + 16, -(0.58f + 0.012f * sn), -0.22f, 0.34f + 0.009f * cs, i3);
-    const float u = 0.52f * 0.5f * (u3a - u3b) + (0.34f * 0.5f * (u1a - u1b) + 0.78f * 0.5f * (u2a - u2b));
+    // Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
+    const ChainLanes gains[chainStages] = {
+        { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
+          -(0.58f + 0.012f * sn), 0.0f, 0.0f },
+        { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
+        { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
+          0.34f + 0.009f * cs, 0.0f, 0.0f },
+    };
+    ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
+    for (int stage = 0; stage < chainStages; ++stage)
+        allpassLanes(allpassStates.data() + 1 + stage * chainLanes, gains[stage], chain);
+    const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
+                    (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
     // Match the synthetic side to the level of the mid it came from.
     follow(midHighPower, midHigh * midHigh, powerAttack, powerRelease);

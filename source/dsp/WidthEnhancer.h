@@ -11,7 +11,12 @@ namespace warbler
 struct WidthEnhancer
 {
     static constexpr unsigned ringSize = 32;
-    static constexpr int numAllpasses = 19;
+    // The six modulated allpass chains run side by side, stage by stage, in eight lanes (two unused) so that the
+    // compiler can step them with vector instructions.
+    static constexpr int chainLanes = 8;
+    static constexpr int chainStages = 3;
+    // State 0 is the side phase stage; state 1 + stage * chainLanes + chain belongs to one chain's stage.
+    static constexpr int numAllpassStates = 1 + chainStages * chainLanes;
 
     float sampleRate = 44100.0f;
 
@@ -41,7 +46,7 @@ struct WidthEnhancer
     float midHighPass1 = 0.0f, midHighPass2 = 0.0f;
     float mid750 = 0.0f, mid3200 = 0.0f, mid9000 = 0.0f;
     float allpassPhase = 0.0f;
-    std::array<float, numAllpasses> allpassStates {};
+    std::array<float, numAllpassStates> allpassStates {};
     float midHighPower = 0.0f, synthPower = 0.0f;
     float outputPowerL = 1e-9f, outputPowerR = 1e-9f, crossPower = 0.0f;
     float correlation = 1.0f;

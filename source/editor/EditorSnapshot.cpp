@@ -9,7 +9,13 @@ bool writeEditorSnapshot(WarblerProcessor& processor, const juce::File& png)
     WarblerEditor editor(processor);
     editor.timerCallback();
 
-    const auto picture = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    // With alpha, as always: the window is opaque, which would otherwise make JUCE's snapshot
+    // an RGB picture and change the file for the same pixels.
+    juce::Image picture(juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    {
+        juce::Graphics g(picture);
+        editor.paintEntireComponent(g, true);
+    }
 
     png.deleteFile();
     juce::FileOutputStream stream(png);

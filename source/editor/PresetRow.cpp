@@ -49,6 +49,9 @@ void WarblerEditor::configurePresetRow()
     presetStatusLabel.setBounds(74, 43, 198, 15);
     addChildComponent(presetStatusLabel);
 
+    presetBox.setTitle("PRESET");
+    previousPresetButton.setTitle("PREVIOUS PRESET");
+    nextPresetButton.setTitle("NEXT PRESET");
     presetBox.setEditableText(true);
     presetBox.setTextWhenNothingSelected("PRESETS");
     presetBox.setColour(juce::ComboBox::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));

@@ -4,7 +4,9 @@
 // division in the processor's lastSyncDivision while sync is off.
 #include "PluginEditor.h"
 
+#include "editor/DrawingStyle.h"
 #include "editor/ParameterWrites.h"
+#include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 
 namespace
@@ -24,6 +26,7 @@ void WarblerEditor::configureSync()
 {
     syncButton.setLookAndFeel(&lookAndFeel);
     syncButton.setTitle("TIME SYNC");
+    warbler::setDrawingStyle(syncButton, warbler::DrawingStyle::syncBox);
     syncButton.setTooltip("Sync TIME to host BPM. Uncheck to restore the saved free time.");
     addAndMakeVisible(syncButton);
 
@@ -44,7 +47,7 @@ void WarblerEditor::refreshTiming()
         return;
 
     auto& knob = knobs[0];
-    const int syncChoice = warbler::nearestIndex(processor.parameters.getRawParameterValue("sync")->load());
+    const int syncChoice = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "sync"));
     const int division = juce::jlimit(0, lastDivision, syncChoice);
 
     if (syncChoice > 0)
@@ -65,7 +68,7 @@ void WarblerEditor::refreshTiming()
     if (syncActive)
         knob.setValue(warbler::knobPositionOfDivision(division), juce::dontSendNotification);
     else
-        knob.setValue(processor.parameters.getRawParameterValue("time")->load(), juce::dontSendNotification);
+        knob.setValue(warbler::shownPlainValue(processor.parameters, "time"), juce::dontSendNotification);
 
     knobValueLabels[0].setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification);
     updatingTime = false;
@@ -83,7 +86,7 @@ void WarblerEditor::syncButtonClicked()
 {
     auto& sync = *processor.parameters.getParameter("sync");
     const auto currentChoice = [this]
-    { return warbler::nearestIndex(processor.parameters.getRawParameterValue("sync")->load()); };
+    { return warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "sync")); };
 
     // Remember the division being left, so switching sync on again brings it back.
     if (const int leaving = currentChoice(); leaving > 0)
@@ -126,7 +129,7 @@ void WarblerEditor::timeKnobChanged()
     // The host, a preset or a state restore switched the mode since the last refresh: the
     // knob's value means something else now, so it is not written. During a drag the mode
     // stays frozen and the refresh waits for the mouse to be released.
-    const bool parameterSaysSync = processor.parameters.getRawParameterValue("sync")->load() > 0.5f;
+    const bool parameterSaysSync = warbler::shownPlainValue(processor.parameters, "sync") > 0.5f;
 
     if (syncActive != parameterSaysSync)
     {

@@ -108,7 +108,7 @@ void drawSyncBox(juce::Graphics& g, juce::ToggleButton& button, bool highlighted
 }
 
 void drawPill(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down,
-              const juce::Typeface::Ptr& typeface)
+              const juce::Typeface::Ptr& typeface, bool pingPongIcon)
 {
     const bool on = button.getToggleState();
     const auto pill = button.getLocalBounds().toFloat().reduced(1.0f);
@@ -118,7 +118,7 @@ void drawPill(juce::Graphics& g, juce::ToggleButton& button, bool highlighted, b
     g.setColour(ink.withAlpha(highlighted ? 1.0f : 0.65f));
     g.drawRoundedRectangle(pill, pillCornerSize, 1.2f);
 
-    if (button.getButtonText() == "PING PONG")
+    if (pingPongIcon)
         drawPingPongIcon(g, pill.getCentre(), on);
     else
         drawDotAndText(g, button, pill, on, typeface);

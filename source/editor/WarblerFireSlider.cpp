@@ -1,5 +1,6 @@
 #include "WarblerFireSlider.h"
 
+#include "ShownValues.h"
 #include "WarblerPalette.h"
 
 namespace
@@ -63,7 +64,7 @@ void WarblerFireSlider::paint(juce::Graphics& g)
     const float cy = 1.0f + h / 2.0f;
     const float bottom = 1.0f + h;
 
-    const float amount = (float)juce::jlimit(0.0, 1.0, getValue() / 100.0);
+    const float amount = (float)juce::jlimit(0.0, 1.0, warbler::shownSliderValue(*this) / 100.0);
     const auto hoverAlpha = (juce::uint8)(isMouseOverOrDragging() ? 0xf2 : 0xb8);
 
     g.setColour(

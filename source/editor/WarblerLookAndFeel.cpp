@@ -1,6 +1,9 @@
 #include "WarblerLookAndFeel.h"
 
+#include "DrawingStyle.h"
 #include "KnobDrawing.h"
+#include "PresetMenuPlacement.h"
+#include "ShownValues.h"
 #include "ToggleDrawing.h"
 #include "WarblerPalette.h"
 
@@ -25,11 +28,48 @@ constexpr float comboBoxFontHeight = 12.0f;
 constexpr float sliderPopupFontHeight = 12.0f;
 constexpr float tooltipFontHeight = 12.0f;
 
-bool isSmallKnob(const juce::Slider& slider)
+// The editable text of the preset box. Reached with Tab it does not open for typing at once
+// (a Space would blank the preset's name): Return or Space opens the menu, the arrow keys
+// step through the presets, and typing a letter starts a new name with it.
+class PresetNameLabel : public juce::Label
 {
-    const auto title = slider.getTitle();
-    return title == "OUTPUT" || title == "WIDTH" || title == "Jump Vol";
-}
+public:
+    void focusGained(FocusChangeType) override { repaint(); }
+
+    bool keyPressed(const juce::KeyPress& key) override
+    {
+        auto* box = dynamic_cast<juce::ComboBox*>(getParentComponent());
+
+        if (box == nullptr || isBeingEdited())
+            return false;
+
+        if (key == juce::KeyPress::returnKey || key == juce::KeyPress::spaceKey)
+        {
+            box->showPopup();
+            return true;
+        }
+
+        if (key == juce::KeyPress::F2Key)
+        {
+            showEditor();
+            return true;
+        }
+
+        const auto typed = key.getTextCharacter();
+
+        if (typed > ' ' && !key.getModifiers().isCommandDown() && !key.getModifiers().isCtrlDown())
+        {
+            showEditor();
+
+            if (auto* nameEditor = getCurrentTextEditor())
+                nameEditor->insertTextAtCaret(juce::String::charToString(typed));
+
+            return true;
+        }
+
+        return false;
+    }
+};
 } // namespace
 
 WarblerLookAndFeel::WarblerLookAndFeel()
@@ -52,14 +92,15 @@ juce::Font WarblerLookAndFeel::getTextButtonFont(juce::TextButton&, int buttonHe
 void WarblerLookAndFeel::drawToggleButton(juce::Graphics& g, juce::ToggleButton& button,
                                           bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)
 {
-    const auto title = button.getTitle();
+    const auto style = warbler::drawingStyleOf(button);
 
-    if (title.startsWith("SQUISH "))
+    if (style == warbler::DrawingStyle::squishLamp)
         warbler::drawSquishLamp(g, button, shouldDrawButtonAsHighlighted);
-    else if (title == "TIME SYNC")
+    else if (style == warbler::DrawingStyle::syncBox)
         warbler::drawSyncBox(g, button, shouldDrawButtonAsHighlighted, customTypeface);
     else
-        warbler::drawPill(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, customTypeface);
+        warbler::drawPill(g, button, shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown, customTypeface,
+                          style == warbler::DrawingStyle::pingPong);
 }
 
 juce::Font WarblerLookAndFeel::getPopupMenuFont()
@@ -81,9 +122,13 @@ void WarblerLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int w
                                           float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                                           juce::Slider& slider)
 {
-    const warbler::KnobGeometry knob { x, y, width, height, sliderPosProportional, rotaryStartAngle, rotaryEndAngle };
+    // A non-finite value (host automation can send one) is drawn where the default would be.
+    const float position = std::isfinite(sliderPosProportional)
+                               ? sliderPosProportional
+                               : (float)slider.valueToProportionOfLength(warbler::shownSliderValue(slider));
+    const warbler::KnobGeometry knob { x, y, width, height, position, rotaryStartAngle, rotaryEndAngle };
 
-    if (isSmallKnob(slider))
+    if (warbler::drawingStyleOf(slider) == warbler::DrawingStyle::smallKnob)
         warbler::drawSmallKnob(g, knob);
     else
         warbler::drawLargeKnob(g, knob);
@@ -102,4 +147,33 @@ void WarblerLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text
 
     g.setFont(warbler::makeFont(customTypeface, tooltipFontHeight));
     g.drawFittedText(text, 5, 3, width - 10, height - 6, juce::Justification::centred, 3, 0.0f);
+}
+
+juce::PopupMenu::Options WarblerLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+{
+    const auto boxOnScreen = box.getScreenBounds();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(boxOnScreen);
+    const auto screen = display != nullptr ? display->userArea : boxOnScreen.withHeight(0);
+
+    const auto placement = warbler::placePresetMenu(box.getNumItems(), getPopupMenuBorderSize(), boxOnScreen, screen);
+
+    return juce::LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label)
+        .withStandardItemHeight(warbler::presetMenuRowHeight)
+        .withMinimumNumColumns(placement.columns)
+        .withMaximumNumColumns(placement.columns)
+        .withPreferredPopupDirection(placement.direction);
+}
+
+juce::Label* WarblerLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
+{
+    return new PresetNameLabel();
+}
+
+// The value bubbles of the small knobs open to the right, clear of the label below the knob.
+int WarblerLookAndFeel::getSliderPopupPlacement(juce::Slider& slider)
+{
+    if (warbler::drawingStyleOf(slider) == warbler::DrawingStyle::smallKnob)
+        return juce::BubbleComponent::right;
+
+    return juce::LookAndFeel_V4::getSliderPopupPlacement(slider);
 }

@@ -25,6 +25,50 @@ ArrowLayout arrowLayoutFor(int glideIndex)
     return { 3, 9.0f };
 }
 
+// Speaks the button as JUCE's toggle buttons do (title, on/off, checked state, its help text),
+// but every action it offers is a real click.
+class PitchButtonAccessibility : public juce::AccessibilityHandler
+{
+public:
+    explicit PitchButtonAccessibility(WarblerPitchButton& buttonToWrap)
+        : juce::AccessibilityHandler(buttonToWrap, juce::AccessibilityRole::toggleButton, clickActions(buttonToWrap),
+                                     { std::make_unique<OnOffValue>(buttonToWrap) }),
+          button(buttonToWrap)
+    {
+    }
+
+    juce::AccessibleState getCurrentState() const override
+    {
+        auto state = juce::AccessibilityHandler::getCurrentState().withCheckable();
+        return button.getToggleState() ? state.withChecked() : state;
+    }
+
+    juce::String getHelp() const override { return button.getTooltip(); }
+
+private:
+    class OnOffValue : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit OnOffValue(juce::Button& b) : button(b) {}
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return button.getToggleState() ? "On" : "Off"; }
+        void setValueAsString(const juce::String&) override {}
+
+    private:
+        juce::Button& button;
+    };
+
+    static juce::AccessibilityActions clickActions(juce::Button& b)
+    {
+        return juce::AccessibilityActions()
+            .addAction(juce::AccessibilityActionType::press, [&b] { b.triggerClick(); })
+            .addAction(juce::AccessibilityActionType::toggle, [&b] { b.triggerClick(); });
+    }
+
+    WarblerPitchButton& button;
+};
+
 // direction +1 points down, -1 points up.
 void strokeArrow(juce::Graphics& g, float x, float cy, float direction)
 {
@@ -107,4 +151,9 @@ void WarblerPitchButton::handleCommandMessage(int commandId)
 {
     const juce::ScopedValueSetter<bool> userClick(deliveringUserClick, true);
     juce::ToggleButton::handleCommandMessage(commandId);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> WarblerPitchButton::createAccessibilityHandler()
+{
+    return std::make_unique<PitchButtonAccessibility>(*this);
 }

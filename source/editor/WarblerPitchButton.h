@@ -21,6 +21,10 @@ public:
     void mouseUp(const juce::MouseEvent&) override;
     void handleCommandMessage(int commandId) override;
 
+    // Assistive technology's "toggle" goes through triggerClick(), like its "press" and the
+    // keyboard, so the editor sees it as a click and keeps only one glide on.
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     int glideIndex = 1;
 
 private:

@@ -165,7 +165,7 @@ LoadedFile loadFile(const juce::File& file)
         return loaded;
 
     loaded.state = FileState::unreadable;
-    const auto xml = parseUntrustedXmlFileData(read.bytes);
+    const auto xml = parseUntrustedXmlFileData(read.bytes, userPresetFileXmlLimits);
     if (xml == nullptr)
         return loaded;
 

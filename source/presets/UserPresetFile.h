@@ -1,5 +1,6 @@
 #pragma once
 
+#include "UntrustedXml.h"
 #include "presets/PresetList.h"
 
 #include <juce_core/juce_core.h>
@@ -14,10 +15,10 @@ namespace warbler
 // (and tools) can point it elsewhere.
 juce::File defaultUserPresetFile();
 
-// Larger files are not read: a file this program writes holds about 700 bytes
-// per preset, so this leaves room for many thousands of presets while keeping
-// a wrong file (a disk image, a log) from filling memory.
-inline constexpr juce::int64 maxUserPresetFileBytes = 8 * 1024 * 1024;
+// Larger files are not read: the preset file's XML bound, which leaves room
+// for thousands of presets while keeping a wrong file (a disk image, a log)
+// from filling memory.
+inline constexpr juce::int64 maxUserPresetFileBytes = (juce::int64)userPresetFileXmlLimits.maxBytes;
 
 // How long a window's click may wait for another instance to finish with the
 // file before the change is kept pending instead. Short enough that the

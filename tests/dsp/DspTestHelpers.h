@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace dsptest
@@ -24,6 +26,28 @@ struct TempoPlayHead : juce::AudioPlayHead
             info.setBpm(*bpm);
         return info;
     }
+};
+
+// Sets NEWTLARK_DSP for the lifetime of the scope (or clears it when value is null) and restores it afterwards.
+struct ScopedKernelEnvironment
+{
+    explicit ScopedKernelEnvironment(const char* value)
+    {
+        if (const char* old = std::getenv("NEWTLARK_DSP"))
+            previous = old;
+        set(value);
+    }
+    ~ScopedKernelEnvironment() { set(previous.empty() ? nullptr : previous.c_str()); }
+
+    static void set(const char* value)
+    {
+        if (value != nullptr)
+            setenv("NEWTLARK_DSP", value, 1);
+        else
+            unsetenv("NEWTLARK_DSP");
+    }
+
+    std::string previous;
 };
 
 // An engine with controls set like the processor's defaults but no repeats and a fully wet mix, so a first repeat

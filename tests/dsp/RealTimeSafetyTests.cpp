@@ -123,6 +123,12 @@ void operator delete[](void* p) noexcept
     std::free(p);
 }
 
+// <new> declares the sized forms only when sized deallocation is on, which clang leaves off by default.
+#if !defined(__cpp_sized_deallocation)
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+#endif
+
 void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
@@ -152,7 +158,14 @@ TEST(RealTimeSafety, TheAllocationCounterSeesAllocations)
 #endif
 }
 
-TEST(RealTimeSafety, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingParameters)
+// Once with the kernel this CPU runs fastest and once with the scalar one.
+class RealTimeSafetyPerKernel : public ::testing::TestWithParam<const char*>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RealTimeSafetyPerKernel, ::testing::Values("fastest", "scalar"));
+
+TEST_P(RealTimeSafetyPerKernel, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingParameters)
 {
     WarblerProcessor processor;
     dsptest::TempoPlayHead playHead;
@@ -160,7 +173,10 @@ TEST(RealTimeSafety, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingPara
     processor.setPlayHead(&playHead);
     dsptest::setPlain(processor, "mix", 70.0f);
     dsptest::setEveryFeatureOn(processor);
-    processor.prepareToPlay(48000.0, 512);
+    {
+        const dsptest::ScopedKernelEnvironment kernel(GetParam());
+        processor.prepareToPlay(48000.0, 512);
+    }
 
     juce::AudioBuffer<float> buffer(2, 512);
     juce::MidiBuffer midi;
@@ -182,6 +198,8 @@ TEST(RealTimeSafety, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingPara
         for (int t = 0; t < 6; ++t)
             dsptest::setPlain(processor, toggles[t], b / 10 % 7 == t + 1 ? 1.0f : 0.0f);
         dsptest::setPlain(processor, "echo", b > blocks / 2 ? 100.0f : 90.0f);
+        // BURN at 0 for a while and back: the vector kernel skips and later replays its saturator.
+        dsptest::setPlain(processor, "burn", b % 60 < 25 ? 0.0f : 100.0f);
         playHead.bpm = b % 3 == 0 ? 90.0 : 140.0;
 
         for (int ch = 0; ch < 2; ++ch)

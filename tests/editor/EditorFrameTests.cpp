@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "editor/EditorSnapshot.h"
+#include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
 
 #include <gtest/gtest.h>
@@ -101,9 +102,12 @@ TEST_F(EditorFixture, MainKnobsAndReelsFollowTheColumnLayout)
     EXPECT_EQ(editor->getIndexOfChildComponent(reels[1]), 1);
     EXPECT_EQ(editor->getIndexOfChildComponent(childTitled("TIME")), 2);
 
-    // The preset row is drawn last, just below the always-on-top tooltip window.
+    // The preset row is drawn last, below the always-on-top tooltip window and the keyboard
+    // focus ring (hidden until a control has the keyboard).
     const auto& children = editor->getChildren();
-    auto* lastButton = dynamic_cast<juce::TextButton*>(children[children.size() - 2]);
+    ASSERT_NE(dynamic_cast<warbler::FocusRing*>(children[children.size() - 2]), nullptr);
+    EXPECT_FALSE(children[children.size() - 2]->isVisible());
+    auto* lastButton = dynamic_cast<juce::TextButton*>(children[children.size() - 3]);
     ASSERT_NE(lastButton, nullptr);
     EXPECT_EQ(lastButton->getButtonText(), "DELETE");
     EXPECT_EQ(lastButton->getBounds(), juce::Rectangle<int>(562, 18, 82, 23));

@@ -1,3 +1,4 @@
+#include "editor/DrawingStyle.h"
 #include "editor/KnobDrawing.h"
 #include "editor/WarblerLookAndFeel.h"
 #include "editor/WobblyCircle.h"
@@ -108,32 +109,38 @@ TEST(WobblyCircle, RadiusOfEachCornerFollowsTheSeededGenerator)
         EXPECT_NEAR(corner.getDistanceFromOrigin(), 5.5f * (0.965f + 0.045f * random.nextFloat()), 1.0e-5f);
 }
 
+using warbler::DrawingStyle;
+
 struct LookAndFeelFixture : ::testing::Test
 {
     WarblerLookAndFeel lookAndFeel;
 
-    juce::Image renderKnob(const juce::String& title, int size, float position = 0.4f)
+    juce::Image renderKnob(DrawingStyle style, int size, float position = 0.4f, const juce::String& title = {})
     {
         juce::Slider slider;
         slider.setTitle(title);
+        warbler::setDrawingStyle(slider, style);
         return render(size, size,
                       [&](juce::Graphics& g)
                       { lookAndFeel.drawRotarySlider(g, 0, 0, size, size, position, -2.4f, 2.4f, slider); });
     }
 
-    juce::Image renderToggle(const juce::String& title, const juce::String& text, const juce::String& id = {},
-                             bool on = false, int width = 58, int height = 28)
+    juce::Image renderToggle(DrawingStyle style, const juce::String& text, const juce::String& id = {}, bool on = false,
+                             int width = 58, int height = 28, const juce::String& title = {})
     {
         juce::ToggleButton button(text);
         button.setTitle(title);
         button.setComponentID(id);
+        warbler::setDrawingStyle(button, style);
         button.setSize(width, height);
         button.setToggleState(on, juce::dontSendNotification);
         return render(width, height, [&](juce::Graphics& g) { lookAndFeel.drawToggleButton(g, button, false, false); });
     }
 };
 
-TEST_F(LookAndFeelFixture, KnobStyleIsChosenByTitle)
+// The drawing comes from the style property alone: titles are what screen readers speak
+// and may be anything.
+TEST_F(LookAndFeelFixture, KnobStyleIsChosenByTheStylePropertyNotTheTitle)
 {
     const auto small = render(40, 40,
                               [](juce::Graphics& g) {
@@ -145,11 +152,16 @@ TEST_F(LookAndFeelFixture, KnobStyleIsChosenByTitle)
                               });
     ASSERT_FALSE(sameImage(small, large));
 
-    for (const auto* title : { "OUTPUT", "WIDTH", "Jump Vol" })
-        EXPECT_TRUE(sameImage(renderKnob(title, 40), small)) << title;
+    for (const auto* title : { "OUTPUT", "WIDTH", "Jump Vol", "" })
+    {
+        EXPECT_TRUE(sameImage(renderKnob(DrawingStyle::smallKnob, 40, 0.4f, title), small)) << title;
+        EXPECT_TRUE(sameImage(renderKnob(DrawingStyle::standard, 40, 0.4f, title), large)) << title;
+    }
 
-    for (const auto* title : { "TIME", "", "Output", "JUMP VOL", "WIDTH " })
-        EXPECT_TRUE(sameImage(renderKnob(title, 40), large)) << title;
+    juce::Slider unstyled;
+    const auto plain = render(
+        40, 40, [&](juce::Graphics& g) { lookAndFeel.drawRotarySlider(g, 0, 0, 40, 40, 0.4f, -2.4f, 2.4f, unstyled); });
+    EXPECT_TRUE(sameImage(plain, large)) << "a slider without a style is a large knob";
 }
 
 TEST_F(LookAndFeelFixture, LargeKnobShapeDependsOnItsDrawingOriginOnly)
@@ -172,25 +184,29 @@ TEST_F(LookAndFeelFixture, LargeKnobShapeDependsOnItsDrawingOriginOnly)
 
 TEST_F(LookAndFeelFixture, ValueArcGrowsWithThePosition)
 {
-    EXPECT_FALSE(sameImage(renderKnob("TIME", 90, 0.0f), renderKnob("TIME", 90, 1.0f)));
+    EXPECT_FALSE(sameImage(renderKnob(DrawingStyle::standard, 90, 0.0f), renderKnob(DrawingStyle::standard, 90, 1.0f)));
     // The small knob has a pointer but no arc: position still changes it.
-    EXPECT_FALSE(sameImage(renderKnob("WIDTH", 40, 0.0f), renderKnob("WIDTH", 40, 1.0f)));
+    EXPECT_FALSE(
+        sameImage(renderKnob(DrawingStyle::smallKnob, 40, 0.0f), renderKnob(DrawingStyle::smallKnob, 40, 1.0f)));
 }
 
-TEST_F(LookAndFeelFixture, SquishLampNeedsTheTitleWithItsTrailingSpace)
+TEST_F(LookAndFeelFixture, ToggleStyleIsChosenByTheStylePropertyNotTheTitleOrText)
 {
-    const auto lamp = renderToggle("SQUISH SOFT", {}, "0", false, 28, 24);
-    const auto pill = renderToggle("SOMETHING", {}, "0", false, 28, 24);
-
+    const auto lamp = renderToggle(DrawingStyle::squishLamp, {}, "0", false, 28, 24);
+    const auto pill = renderToggle(DrawingStyle::standard, {}, "0", false, 28, 24);
     EXPECT_FALSE(sameImage(lamp, pill));
-    EXPECT_TRUE(sameImage(renderToggle("SQUISH ", {}, "0", false, 28, 24), lamp));
-    EXPECT_TRUE(sameImage(renderToggle("SQUISH", {}, "0", false, 28, 24), pill));
-    EXPECT_TRUE(sameImage(renderToggle("SQUISHY", {}, "0", false, 28, 24), pill));
+    EXPECT_TRUE(sameImage(renderToggle(DrawingStyle::squishLamp, {}, "0", false, 28, 24, "anything"), lamp));
+    EXPECT_TRUE(sameImage(renderToggle(DrawingStyle::standard, {}, "0", false, 28, 24, "SQUISH SOFT"), pill));
+
+    const auto syncBox = renderToggle(DrawingStyle::syncBox, "anything");
+    EXPECT_TRUE(sameImage(syncBox, renderToggle(DrawingStyle::syncBox, "", {}, false, 58, 28, "other title")));
+    EXPECT_FALSE(sameImage(syncBox, renderToggle(DrawingStyle::standard, "anything", {}, false, 58, 28, "TIME SYNC")));
 }
 
 TEST_F(LookAndFeelFixture, SquishLampShapeIsSeededByTheLeadingNumberOfItsId)
 {
-    const auto lampWithId = [this](const juce::String& id) { return renderToggle("SQUISH X", {}, id, false, 28, 24); };
+    const auto lampWithId = [this](const juce::String& id)
+    { return renderToggle(DrawingStyle::squishLamp, {}, id, false, 28, 24); };
 
     const auto soft = lampWithId("0");
     const auto squish = lampWithId("1");
@@ -207,25 +223,25 @@ TEST_F(LookAndFeelFixture, SquishLampShapeIsSeededByTheLeadingNumberOfItsId)
 
 TEST_F(LookAndFeelFixture, LitLampDiffersFromDarkLamp)
 {
-    EXPECT_FALSE(sameImage(renderToggle("SQUISH SOFT", {}, "0", true, 28, 24),
-                           renderToggle("SQUISH SOFT", {}, "0", false, 28, 24)));
+    EXPECT_FALSE(sameImage(renderToggle(DrawingStyle::squishLamp, {}, "0", true, 28, 24),
+                           renderToggle(DrawingStyle::squishLamp, {}, "0", false, 28, 24)));
 }
 
 TEST_F(LookAndFeelFixture, SyncBoxAlwaysReadsSyncWhateverItsText)
 {
-    const auto syncBox = renderToggle("TIME SYNC", "anything");
-    EXPECT_TRUE(sameImage(syncBox, renderToggle("TIME SYNC", "")));
-    EXPECT_FALSE(sameImage(syncBox, renderToggle("TIME SYNC ", "anything")));
-    EXPECT_FALSE(sameImage(syncBox, renderToggle("TIME SYNC", "anything", {}, true))) << "the tick shows when on";
+    const auto syncBox = renderToggle(DrawingStyle::syncBox, "anything");
+    EXPECT_TRUE(sameImage(syncBox, renderToggle(DrawingStyle::syncBox, "")));
+    EXPECT_FALSE(sameImage(syncBox, renderToggle(DrawingStyle::syncBox, "anything", {}, true)))
+        << "the tick shows when on";
 }
 
-TEST_F(LookAndFeelFixture, PillDrawsThePingPongIconOnlyForThatText)
+TEST_F(LookAndFeelFixture, PillDrawsThePingPongIconOnlyInItsStyle)
 {
-    const auto icon = renderToggle("X", "PING PONG", {}, false, 67, 23);
-    const auto text = renderToggle("X", "PING PONG ", {}, false, 67, 23);
+    const auto icon = renderToggle(DrawingStyle::pingPong, "PING PONG", {}, false, 67, 23);
+    const auto text = renderToggle(DrawingStyle::standard, "PING PONG", {}, false, 67, 23);
     EXPECT_FALSE(sameImage(icon, text));
-    EXPECT_FALSE(sameImage(icon, renderToggle("X", "PING PONG", {}, true, 67, 23)));
-    EXPECT_TRUE(sameImage(icon, renderToggle("PING PONG", "PING PONG", {}, false, 67, 23)));
+    EXPECT_FALSE(sameImage(icon, renderToggle(DrawingStyle::pingPong, "PING PONG", {}, true, 67, 23)));
+    EXPECT_TRUE(sameImage(icon, renderToggle(DrawingStyle::pingPong, "other text", {}, false, 67, 23)));
 }
 
 TEST_F(LookAndFeelFixture, EveryFontUsesTheEmbeddedTypeface)

@@ -1,4 +1,5 @@
 #include "support/GestureRecorder.h"
+#include "support/TestFolder.h"
 #include "PluginProcessor.h"
 #include "editor/WarblerRangeSlider.h"
 
@@ -313,8 +314,8 @@ TEST_F(RangeSliderPainting, BypassedThumbsSitAtTheTrackEnds)
     EXPECT_EQ(image.getPixelAt(sliderWidth / 2, (int)centreY).getARGB(), 0xff779d80u);
     EXPECT_EQ(image.getPixelAt(sliderWidth / 2, 2).getAlpha(), 0);
 
-    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-bypass.png");
-    file.deleteFile();
+    // A picture to look at, in a folder of this run's own.
+    auto file = makePrivateTestFolder("newtlark-range-slider").getChildFile("filter-range-bypass.png");
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat().writeImageToStream(image.rescaled(sliderWidth * 3, sliderHeight * 3), stream);
 }
@@ -334,8 +335,8 @@ TEST_F(RangeSliderPainting, CrossedCornersDrawBothThumbsAtTheMean)
 
     setParameter("filterHp", 200.0f);
     setParameter("filterLp", 6325.0f);
-    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-band.png");
-    file.deleteFile();
+    // A picture to look at, in a folder of this run's own.
+    auto file = makePrivateTestFolder("newtlark-range-slider").getChildFile("filter-range-band.png");
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat().writeImageToStream(snapshot().rescaled(sliderWidth * 3, sliderHeight * 3), stream);
 }

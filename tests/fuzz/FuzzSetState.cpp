@@ -44,12 +44,10 @@ void checkParameters(WarblerProcessor& p)
 {
     for (auto* parameter : p.getParameters())
     {
+        // The reader replaces non-finite values with the defaults, so NaN
+        // fails here like any value out of range.
         const float value = parameter->getValue();
-        // A "value" of "nan" in a state reaches the parameter unclamped
-        // (open: the state reader should replace it); the audio check below
-        // still requires the engine to make it safe.
-        if (!std::isnan(value))
-            NEWTLARK_FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
+        NEWTLARK_FUZZ_CHECK(value >= 0.0f && value <= 1.0f);
     }
     const int division = p.lastSyncDivision.load();
     NEWTLARK_FUZZ_CHECK(division >= WarblerProcessor::minSyncDivision && division <= WarblerProcessor::maxSyncDivision);
@@ -106,45 +104,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // What was restored must save again, and from then on saving and reading
     // back must keep every parameter value. (The first save is not compared
-    // with the restored values: a PARAM with a duplicate "value" attribute
-    // restores one value and saves the other. The bytes are not compared
-    // either: PARAM children that JUCE creates for parameters a state lacked
-    // are saved without a "value" and re-created on each load. Both are
-    // low-severity open points.) A NaN parameter value
-    // is skipped here: JUCE's number formatting converts it to int while
-    // saving, which is undefined behaviour (open: the state reader should not
-    // let NaN in).
-    const auto hasNaN = [&p]
-    {
-        for (auto* parameter : p.getParameters())
-            if (std::isnan(parameter->getValue()))
-                return true;
-        return false;
-    };
-    if (!hasNaN())
-    {
-        juce::MemoryBlock saved;
-        p.getStateInformation(saved);
-        NEWTLARK_FUZZ_CHECK(saved.getSize() > 9);
-        p.setStateInformation(saved.getData(), (int)saved.getSize());
-        checkParameters(p);
+    // with the block that was read: JUCE clamps a restored value into its
+    // parameter's range as it applies it.)
+    juce::MemoryBlock saved;
+    p.getStateInformation(saved);
+    NEWTLARK_FUZZ_CHECK(saved.getSize() > 9);
+    p.setStateInformation(saved.getData(), (int)saved.getSize());
+    checkParameters(p);
 
-        std::vector<float> before;
-        for (auto* parameter : p.getParameters())
-            before.push_back(parameter->getValue());
-        juce::MemoryBlock savedAgain;
-        p.getStateInformation(savedAgain);
-        p.setStateInformation(savedAgain.getData(), (int)savedAgain.getSize());
-        size_t index = 0;
-        for (auto* parameter : p.getParameters())
-        {
-            const float expected = before[index++];
-            const bool same = juce::exactlyEqual(parameter->getValue(), expected);
-            if (!same)
-                std::fprintf(stderr, "%s: %.9g before saving, %.9g after reading back\n",
-                             parameter->getName(64).toRawUTF8(), (double)expected, (double)parameter->getValue());
-            NEWTLARK_FUZZ_CHECK(same);
-        }
+    std::vector<float> before;
+    for (auto* parameter : p.getParameters())
+        before.push_back(parameter->getValue());
+    juce::MemoryBlock savedAgain;
+    p.getStateInformation(savedAgain);
+    p.setStateInformation(savedAgain.getData(), (int)savedAgain.getSize());
+    size_t index = 0;
+    for (auto* parameter : p.getParameters())
+    {
+        const float expected = before[index++];
+        const bool same = juce::exactlyEqual(parameter->getValue(), expected);
+        if (!same)
+            std::fprintf(stderr, "%s: %.9g before saving, %.9g after reading back\n",
+                         parameter->getName(64).toRawUTF8(), (double)expected, (double)parameter->getValue());
+        NEWTLARK_FUZZ_CHECK(same);
     }
 
     checkRendersFiniteAudio(p);

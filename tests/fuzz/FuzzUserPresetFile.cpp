@@ -61,22 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto file = scratchFolder().getChildFile("UserPresets.xml");
     file.replaceWithData(data, size);
 
+    // The reader replaces non-finite numbers with the defaults, so every
+    // preset read is finite and survives a write and a second read.
     const auto presets = warbler::readUserPresets(file);
-    bool finite = true;
     for (const auto& preset : presets)
     {
         checkPreset(preset);
-        finite = finite && allFinite(preset);
+        NEWTLARK_FUZZ_CHECK(allFinite(preset));
     }
 
-    if (finite)
-    {
-        const auto copy = scratchFolder().getChildFile("RoundTrip.xml");
-        copy.replaceWithText(warbler::userPresetFileText(presets));
-        const auto again = warbler::readUserPresets(copy);
-        NEWTLARK_FUZZ_CHECK(again.size() == presets.size());
-        for (int i = 0; i < presets.size(); ++i)
-            NEWTLARK_FUZZ_CHECK(again[i] == presets[i]);
-    }
+    const auto copy = scratchFolder().getChildFile("RoundTrip.xml");
+    copy.replaceWithText(warbler::userPresetFileText(presets));
+    const auto again = warbler::readUserPresets(copy);
+    NEWTLARK_FUZZ_CHECK(again.size() == presets.size());
+    for (int i = 0; i < presets.size(); ++i)
+        NEWTLARK_FUZZ_CHECK(again[i] == presets[i]);
     return 0;
 }

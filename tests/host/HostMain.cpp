@@ -1,5 +1,5 @@
 #include "HostedPlugin.h"
-#include "QuietXErrors.h"
+#include "support/QuietXErrors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The built VST3 and LV2 bundles, loaded and driven through JUCE's hosting
 // classes as a host application would drive them.
 #include "HostedPlugin.h"
-#include "QuietXErrors.h"
+#include "support/QuietXErrors.h"
 
 #include <gtest/gtest.h>
 

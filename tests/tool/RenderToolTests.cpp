@@ -1,3 +1,4 @@
+#include "PluginProcessor.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -5,18 +6,19 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 struct ToolRun
 {
     int exitCode = -1;
-    juce::String output;
+    juce::String output; // stdout and stderr together
 };
 
-ToolRun runTool(const juce::StringArray& args)
+ToolRun runProgram(const juce::StringArray& command)
 {
-    juce::StringArray command { NEWTLARK_TOOL_PATH };
-    command.addArray(args);
     juce::ChildProcess process;
     if (!process.start(command))
         return {};
@@ -26,6 +28,15 @@ ToolRun runTool(const juce::StringArray& args)
     run.exitCode = (int)process.getExitCode();
     return run;
 }
+
+ToolRun runTool(const juce::StringArray& args)
+{
+    juce::StringArray command { NEWTLARK_TOOL_PATH };
+    command.addArray(args);
+    return runProgram(command);
+}
+
+constexpr float minus90dB = 3.16227766e-5f;
 
 class RenderTool : public ::testing::Test
 {
@@ -47,10 +58,43 @@ protected:
         return file;
     }
 
-    static std::unique_ptr<juce::AudioFormatReader> readWav(const juce::File& file)
+    // WAV and AIFF through JUCE's own readers, a second opinion on the tool's files.
+    static std::unique_ptr<juce::AudioFormatReader> openAudio(const juce::File& file)
     {
-        juce::WavAudioFormat wav;
-        return std::unique_ptr<juce::AudioFormatReader>(wav.createReaderFor(file.createInputStream().release(), true));
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return std::unique_ptr<juce::AudioFormatReader>(formats.createReaderFor(file));
+    }
+
+    static juce::AudioBuffer<float> readAudio(const juce::File& file)
+    {
+        const auto reader = openAudio(file);
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "cannot read " << file.getFullPathName();
+            return {};
+        }
+        juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read(&audio, 0, audio.getNumSamples(), 0, true, true);
+        return audio;
+    }
+
+    // Renders `args` into folder/out.wav and reads the result; dry-only
+    // settings make the tool a plain file converter.
+    juce::AudioBuffer<float> renderToWav(const juce::File& in, const juce::StringArray& extra)
+    {
+        const auto out = folder.getChildFile("out.wav");
+        juce::StringArray args { "render", in.getFullPathName(), out.getFullPathName() };
+        args.addArray(extra);
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output, "") << "a render that works says nothing when stderr is not a terminal";
+        return readAudio(out);
+    }
+
+    juce::AudioBuffer<float> convertToFloatWav(const juce::File& in)
+    {
+        return renderToWav(in, { "--set", "mix=0", "--tail", "0" });
     }
 
     static juce::AudioBuffer<float> impulse(int channels, int samples)
@@ -61,7 +105,29 @@ protected:
             audio.setSample(c, 0, 1.0f);
         return audio;
     }
+
+    // A 441 Hz tone at half scale with a little noise, different per channel.
+    static juce::AudioBuffer<float> tone(int channels, int samples, double rate)
+    {
+        juce::AudioBuffer<float> audio(channels, samples);
+        juce::Random random(3);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < samples; ++i)
+                audio.setSample(c, i,
+                                (float)(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * 441.0 * i / rate + c)) +
+                                    0.01f * (random.nextFloat() - 0.5f));
+        return audio;
+    }
 };
+
+float largestDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float largest = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            largest = std::max(largest, std::abs(a.getSample(c, i) - b.getSample(c, i)));
+    return largest;
+}
 
 int loudestSampleAfter(const juce::AudioBuffer<float>& audio, int channel, int from)
 {
@@ -70,6 +136,73 @@ int loudestSampleAfter(const juce::AudioBuffer<float>& audio, int channel, int f
         if (std::abs(audio.getSample(channel, i)) > std::abs(audio.getSample(channel, best)))
             best = i;
     return best;
+}
+
+// Index of the last sample at or above -90 dBFS in any channel, or -1.
+int lastAudibleSample(const juce::AudioBuffer<float>& audio)
+{
+    for (int i = audio.getNumSamples() - 1; i >= 0; --i)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            if (std::abs(audio.getSample(c, i)) >= minus90dB)
+                return i;
+    return -1;
+}
+
+// A WAV file written byte by byte, for the header forms JUCE's writer never
+// produces: 64-bit float and WAVE_FORMAT_EXTENSIBLE.
+struct RawWav
+{
+    int formatTag;   // 1 PCM, 3 float
+    int bits;        // 24 (PCM), 32 or 64 (float)
+    bool extensible; // the format tag goes into the sub-format GUID
+};
+
+void writeRawWav(const juce::File& file, RawWav form, const juce::AudioBuffer<float>& audio, int rate)
+{
+    const int channels = audio.getNumChannels();
+    const int frameBytes = channels * form.bits / 8;
+    const int dataBytes = frameBytes * audio.getNumSamples();
+    const int fmtBytes = form.extensible ? 40 : 18;
+
+    juce::MemoryOutputStream out;
+    out.write("RIFF", 4);
+    out.writeInt(4 + 8 + fmtBytes + 8 + dataBytes);
+    out.write("WAVEfmt ", 8);
+    out.writeInt(fmtBytes);
+    out.writeShort((short)(form.extensible ? 0xfffe : form.formatTag));
+    out.writeShort((short)channels);
+    out.writeInt(rate);
+    out.writeInt(rate * frameBytes);
+    out.writeShort((short)frameBytes);
+    out.writeShort((short)form.bits);
+    out.writeShort((short)(form.extensible ? 22 : 0));
+    if (form.extensible)
+    {
+        out.writeShort((short)form.bits);
+        out.writeInt(channels == 2 ? 3 : 4);
+        const unsigned char guidTail[14] = { 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+        out.writeShort((short)form.formatTag);
+        out.write(guidTail, sizeof(guidTail));
+    }
+    out.write("data", 4);
+    out.writeInt(dataBytes);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < channels; ++c)
+        {
+            const float value = audio.getSample(c, i);
+            if (form.formatTag == 3 && form.bits == 64)
+                out.writeDouble((double)value);
+            else if (form.formatTag == 3)
+                out.writeFloat(value);
+            else
+            {
+                const int code = juce::roundToInt(value * 8388608.0f);
+                const unsigned char bytes[3] = { (unsigned char)code, (unsigned char)(code >> 8),
+                                                 (unsigned char)(code >> 16) };
+                out.write(bytes, 3);
+            }
+        }
+    ASSERT_TRUE(file.replaceWithData(out.getData(), out.getDataSize()));
 }
 } // namespace
 
@@ -86,7 +219,7 @@ TEST_F(RenderTool, RendersWithTailAndPutsTheFirstRepeatAtTheSetDelay)
     const Case cases[] = {
         { 2, 48000.0, 24, { "--set", "time=250" }, 0.25 },
         { 1, 44100.0, 16, { "--set", "time=400", "--block", "100" }, 0.4 },
-        { 2, 96000.0, 32, { "--set", "sync=5", "--bpm", "120" }, 0.5 },
+        { 2, 96000.0, 32, { "--set", "sync=1/4", "--bpm", "120" }, 0.5 },
     };
 
     for (const auto& c : cases)
@@ -94,57 +227,86 @@ TEST_F(RenderTool, RendersWithTailAndPutsTheFirstRepeatAtTheSetDelay)
         SCOPED_TRACE(c.extra.joinIntoString(" "));
         const int inputLength = (int)(0.1 * c.rate);
         const auto in = writeWav("in.wav", impulse(c.channels, inputLength), c.rate, c.bits);
-        const auto out = folder.getChildFile("out.wav");
+        auto args = c.extra;
+        args.addArray({ "--set", "mix=100", "--set", "echo=0", "--tail", "1" });
+        const auto rendered = renderToWav(in, args);
 
-        juce::StringArray args {
-            "render", in.getFullPathName(), out.getFullPathName(), "--set", "mix=100", "--set", "echo=0", "--tail", "1"
-        };
-        args.addArray(c.extra);
-        const auto run = runTool(args);
-        ASSERT_EQ(run.exitCode, 0) << run.output;
-
-        const auto reader = readWav(out);
+        const auto reader = openAudio(folder.getChildFile("out.wav"));
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ((int)reader->numChannels, c.channels);
         EXPECT_DOUBLE_EQ(reader->sampleRate, c.rate);
         EXPECT_EQ(reader->bitsPerSample, 32u);
         EXPECT_TRUE(reader->usesFloatingPointData);
-        EXPECT_EQ(reader->lengthInSamples, inputLength + (juce::int64)c.rate);
+        EXPECT_EQ(rendered.getNumSamples(), inputLength + (int)c.rate);
 
-        juce::AudioBuffer<float> rendered(c.channels, (int)reader->lengthInSamples);
-        reader->read(&rendered, 0, rendered.getNumSamples(), 0, true, true);
         const int peak = loudestSampleAfter(rendered, 0, 1);
         EXPECT_NEAR(peak / c.rate, c.expectedDelaySeconds, 0.002);
         EXPECT_GT(std::abs(rendered.getSample(0, peak)), 0.05f);
     }
 }
 
-TEST_F(RenderTool, BadArgumentsAndFilesFailClearlyWithoutWritingOutput)
+TEST_F(RenderTool, BadCommandLinesAndFilesFailWithOneClearLineAndLeaveTheOutputAlone)
 {
     const auto in = writeWav("in.wav", impulse(2, 4800), 48000.0, 24);
-    const auto out = folder.getChildFile("out.wav");
+    const auto silent = writeWav("silent.wav", juce::AudioBuffer<float>(1, 0), 48000.0, 16);
+    const auto surround = writeWav("surround.wav", impulse(3, 480), 48000.0, 16);
     const auto notAudio = folder.getChildFile("text.wav");
     ASSERT_TRUE(notAudio.replaceWithText("this is not a wav file"));
+    const auto video = folder.getChildFile("clip.mp4");
+    ASSERT_TRUE(video.replaceWithText("not audio either"));
+    const auto locked = writeWav("locked.wav", impulse(1, 480), 48000.0, 16);
+    ASSERT_EQ(chmod(locked.getFullPathName().toRawUTF8(), 0), 0);
+    const auto aFolder = folder.getChildFile("a-folder.wav");
+    ASSERT_TRUE(aFolder.createDirectory());
 
+    // An output from an earlier run, which no failure may touch.
+    const auto out = folder.getChildFile("out.wav");
+    ASSERT_TRUE(out.replaceWithText("earlier render"));
+
+    const auto inPath = in.getFullPathName();
+    const auto outPath = out.getFullPathName();
     struct Case
     {
         juce::StringArray args;
         int exitCode;
-        const char* messagePart;
+        juce::StringArray keyWords; // each must appear in the message
     };
     const Case cases[] = {
-        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "tme=250" }, 2, "tme" },
-        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "time=abc" }, 2, "time" },
-        { { "render", in.getFullPathName(), out.getFullPathName(), "--set", "time=12ms" }, 2, "time" },
-        { { "render", in.getFullPathName(), out.getFullPathName(), "--block", "0" }, 2, "--block" },
-        { { "render", in.getFullPathName(), out.getFullPathName(), "--tail" }, 2, "--tail" },
-        { { "render", in.getFullPathName() }, 2, "OUT" },
-        { { "frobnicate" }, 2, "frobnicate" },
-        { { "render", folder.getChildFile("missing.wav").getFullPathName(), out.getFullPathName() }, 1, "missing" },
-        { { "render", notAudio.getFullPathName(), out.getFullPathName() }, 1, "text.wav" },
-        { { "render", in.getFullPathName(), folder.getChildFile("no/such/dir/out.wav").getFullPathName() },
+        // Values: the parameter or option, what it accepts, what was given.
+        { { "render", inPath, outPath, "--set", "time=5000" }, 2, { "time", "80 .. 800 ms", "5000" } },
+        { { "render", inPath, outPath, "--set", "sync=2.5" }, 2, { "sync", "FREE", "1/16 D", "2.5" } },
+        { { "render", inPath, outPath, "--set", "pingPong=2" }, 2, { "pingPong", "off, on", "\"2\"" } },
+        { { "render", inPath, outPath, "--set", "time=12ms" }, 2, { "time", "12ms" } },
+        { { "render", inPath, outPath, "--set", "tme=250" }, 2, { "tme", "did you mean time" } },
+        { { "render", inPath, outPath, "--automate", "output=0.5:-30" }, 2, { "--automate", "-24 .. 6 dB", "-30" } },
+        { { "render", inPath, outPath, "--automate", "output=-1:0" }, 2, { "--automate", "seconds", "-1" } },
+        { { "render", inPath, outPath, "--bpm", "10" }, 2, { "--bpm", "20", "999", "10" } },
+        { { "render", inPath, outPath, "--block", "0" }, 2, { "--block", "65536", "\"0\"" } },
+        { { "render", inPath, outPath, "--tail" }, 2, { "--tail needs a value", "seconds" } },
+        { { "render", inPath, outPath, "--format", "32" }, 2, { "--format", "float, 24 or 16", "32" } },
+        { { "render", inPath, folder.getChildFile("x.flac").getFullPathName(), "--format", "float" },
+          2,
+          { "FLAC", "16 or 24" } },
+        { { "render", inPath, folder.getChildFile("x.mp3").getFullPathName() }, 2, { "mp3", ".wav", ".flac" } },
+        { { "render", inPath, outPath, "--frobnicate", "3" }, 2, { "unknown option --frobnicate", "--set" } },
+        { { "render", inPath, outPath, "stray" }, 2, { "\"stray\"", "-o FOLDER" } },
+        { { "render", inPath }, 2, { "OUT" } },
+        { { "render", inPath, inPath }, 2, { "input file" } },
+        { { "frobnicate" }, 2, { "frobnicate", "render, params" } },
+        { { "params", "extra" }, 2, { "params", "\"extra\"" } },
+        // Files: what the OS or the file says, exit 1.
+        { { "render", folder.getChildFile("missing.wav").getFullPathName(), outPath },
           1,
-          "out.wav" },
+          { "missing.wav", "No such file or directory" } },
+        { { "render", aFolder.getFullPathName(), outPath }, 1, { "a-folder.wav", "folder" } },
+        { { "render", notAudio.getFullPathName(), outPath }, 1, { "text.wav", "not a readable WAV file" } },
+        { { "render", video.getFullPathName(), outPath }, 1, { "clip.mp4", "unsupported format \"mp4\"" } },
+        { { "render", silent.getFullPathName(), outPath }, 1, { "silent.wav", "no audio", "--tail" } },
+        { { "render", surround.getFullPathName(), outPath }, 1, { "surround.wav", "3 channels" } },
+        { { "render", inPath, folder.getChildFile("no/such/dir/out.wav").getFullPathName() },
+          1,
+          { "out.wav", "No such file or directory" } },
+        { { "render", inPath, aFolder.getFullPathName() }, 1, { "a-folder.wav", "folder", "-o FOLDER" } },
     };
 
     for (const auto& c : cases)
@@ -152,11 +314,280 @@ TEST_F(RenderTool, BadArgumentsAndFilesFailClearlyWithoutWritingOutput)
         SCOPED_TRACE(c.args.joinIntoString(" "));
         const auto run = runTool(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        EXPECT_TRUE(run.output.contains(c.messagePart)) << run.output;
-        EXPECT_FALSE(out.exists());
+        EXPECT_EQ(juce::StringArray::fromLines(run.output.trim()).size(), 1) << run.output;
+        for (const auto& word : c.keyWords)
+            EXPECT_TRUE(run.output.contains(word)) << "missing \"" << word << "\" in: " << run.output;
+        EXPECT_EQ(out.loadFileAsString(), "earlier render");
     }
-    EXPECT_EQ(folder.findChildFiles(juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no).size(), 2)
-        << "no temporary file left behind";
+
+    // No permission to read: the OS's reason (root reads anything, so only
+    // an ordinary user can see this).
+    if (geteuid() != 0)
+    {
+        const auto run = runTool({ "render", locked.getFullPathName(), outPath });
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.output.contains("Permission denied")) << run.output;
+    }
+
+    const auto leftovers = folder.findChildFiles(juce::File::findFiles, false, ".*");
+    EXPECT_TRUE(leftovers.isEmpty()) << "temporary file left behind: " << leftovers[0].getFullPathName();
+    EXPECT_FALSE(folder.getChildFile("x.flac").exists());
+}
+
+TEST_F(RenderTool, ChoicesAndSwitchesTakeTheirNamesInAnyCase)
+{
+    const auto in = writeWav("in.wav", tone(2, 4800, 48000.0), 48000.0, 32);
+    struct Case
+    {
+        const char* byName;
+        const char* byIndex;
+    };
+    const Case cases[] = {
+        { "sync=1/8 d", "sync=4" },
+        { "squish=SQUASH", "squish=3" },
+        { "pingPong=On", "pingPong=1" },
+    };
+    // Long enough a tail for the first repeat (0.32 s at 1/8 D and 140 BPM).
+    const auto plain = renderToWav(in, { "--tail", "0.5", "--bpm", "140" });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.byName);
+        const auto named = renderToWav(in, { "--tail", "0.5", "--bpm", "140", "--set", c.byName });
+        const auto indexed = renderToWav(in, { "--tail", "0.5", "--bpm", "140", "--set", c.byIndex });
+        EXPECT_EQ(largestDifference(named, indexed), 0.0f);
+        EXPECT_GT(largestDifference(named, plain), 1.0e-3f) << "the setting changes the sound";
+    }
+}
+
+TEST_F(RenderTool, EveryFormatRoundTripsAToneWithinItsPrecision)
+{
+    constexpr double rate = 44100.0;
+    const auto original = tone(2, 4410, rate);
+    const auto in = writeWav("tone.wav", original, rate, 32);
+    const bool haveSox = runProgram({ "sox", "--version" }).exitCode == 0;
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray format;
+        int juceBits; // bits JUCE's reader reports, 0 where JUCE cannot read the file
+        float tolerance;
+    };
+    const Case cases[] = {
+        { "float.wav", {}, 32, 0.0f },
+        { "pcm24.wav", { "--format", "24" }, 24, 1.0f / 8388608.0f },
+        { "pcm16.wav", { "--format", "16" }, 16, 1.0f / 32768.0f },
+        { "float.aiff", {}, 32, 0.0f },
+        { "pcm24.aif", { "--format", "24" }, 24, 1.0f / 8388608.0f },
+        { "default.flac", {}, 0, 1.0f / 8388608.0f },
+        { "pcm16.flac", { "--format", "16" }, 0, 1.0f / 32768.0f },
+        { "lossy.ogg", {}, 0, 0.02f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto encoded = folder.getChildFile(c.name);
+        juce::StringArray args { "render", in.getFullPathName(), encoded.getFullPathName(), "--set", "mix=0", "--tail",
+                                 "0" };
+        args.addArray(c.format);
+        const auto run = runTool(args);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+
+        if (c.juceBits > 0)
+        {
+            const auto reader = openAudio(encoded);
+            ASSERT_NE(reader, nullptr);
+            EXPECT_EQ((int)reader->bitsPerSample, c.juceBits);
+            EXPECT_EQ(reader->usesFloatingPointData, c.juceBits == 32);
+        }
+        if (haveSox)
+        {
+            const auto sox = runProgram({ "sox", encoded.getFullPathName(), "-n" });
+            EXPECT_EQ(sox.exitCode, 0);
+            EXPECT_EQ(sox.output, "") << "sox has something to say about the header";
+        }
+
+        const auto decoded = convertToFloatWav(encoded);
+        ASSERT_EQ(decoded.getNumChannels(), 2);
+        ASSERT_EQ(decoded.getNumSamples(), original.getNumSamples());
+        EXPECT_LE(largestDifference(decoded, original), c.tolerance);
+    }
+}
+
+TEST_F(RenderTool, ReadsSixtyFourBitFloatAndExtensibleWavs)
+{
+    const auto original = tone(2, 2000, 48000.0);
+    const RawWav forms[] = { { 3, 64, false }, { 3, 32, true }, { 1, 24, true } };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(juce::String(form.bits) + (form.extensible ? " bit extensible" : " bit"));
+        const auto in = folder.getChildFile("raw.wav");
+        writeRawWav(in, form, original, 48000);
+        const auto decoded = convertToFloatWav(in);
+        ASSERT_EQ(decoded.getNumSamples(), original.getNumSamples());
+        EXPECT_LE(largestDifference(decoded, original), form.formatTag == 1 ? 1.0f / 8388608.0f : 0.0f);
+    }
+}
+
+TEST_F(RenderTool, TheDefaultTailLastsUntilTheEchoesHaveDiedAway)
+{
+    constexpr double rate = 16000.0;
+    const int second = (int)rate;
+    const auto in = writeWav("click.wav", impulse(1, 800), rate, 32);
+    const auto run = [&](const juce::StringArray& settings)
+    {
+        juce::StringArray args { "render", in.getFullPathName(), folder.getChildFile("out.wav").getFullPathName() };
+        args.addArray(settings);
+        const auto result = runTool(args);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        return std::make_pair(result.output, readAudio(folder.getChildFile("out.wav")));
+    };
+
+    // Repeats that fade: the file ends one quiet second after the last
+    // audible echo, which comes well after the input's end.
+    {
+        const auto [messages, audio] = run({ "--preset", "paper slap" });
+        EXPECT_EQ(messages, "");
+        const int last = lastAudibleSample(audio);
+        EXPECT_GT(last, 800 + second / 10);
+        EXPECT_EQ(audio.getNumSamples(), last + 1 + second);
+    }
+    // With MEMORY up the ghost returns six seconds after the click, long
+    // after the repeats have stopped; the tail waits for it.
+    {
+        const auto [messages, audio] = run({ "--set", "echo=0", "--set", "memory=10", "--set", "mix=100" });
+        EXPECT_EQ(messages, "");
+        const int last = lastAudibleSample(audio);
+        EXPECT_GT(last, 6 * second);
+        EXPECT_EQ(audio.getNumSamples(), last + 1 + 7 * second);
+    }
+    // Endless repeats stop at a minute of tail, with a notice.
+    {
+        const auto [messages, audio] = run({ "--set", "echo=100", "--set", "mix=100" });
+        EXPECT_TRUE(messages.contains("-90 dBFS") && messages.contains("60 s")) << messages;
+        EXPECT_EQ(audio.getNumSamples(), 800 + 60 * second);
+        EXPECT_GE(lastAudibleSample(audio), audio.getNumSamples() - second);
+    }
+}
+
+TEST_F(RenderTool, AutomationLandsOnTheSampleItsBlockSplitPutsItOn)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    const auto input = tone(2, 14400, rate);
+    const auto in = writeWav("tone.wav", input, rate, 32);
+    const auto rendered =
+        renderToWav(in, { "--set", "mix=0", "--tail", "0", "--block", "512", "--automate", "output=0.1234:-6,0.2:3" });
+
+    // The same render by hand, as a host would run it: blocks of 512 cut
+    // at the change points (0.1234 s is sample 5923, 0.2 s is 9600), each
+    // change a gesture with a normalised value before its block.
+    WarblerProcessor processor;
+    auto* mix = processor.parameters.getParameter("mix");
+    mix->setValueNotifyingHost(mix->convertTo0to1(0.0f));
+    processor.setRateAndBufferSizeDetails(rate, blockSize);
+    processor.prepareToPlay(rate, blockSize);
+    auto* output = processor.parameters.getParameter("output");
+    const std::pair<int, float> changes[] = { { 5923, -6.0f }, { 9600, 3.0f } };
+    juce::AudioBuffer<float> expected(input);
+    juce::MidiBuffer midi;
+    size_t next = 0;
+    for (int position = 0; position < input.getNumSamples();)
+    {
+        if (next < std::size(changes) && changes[next].first == position)
+        {
+            output->beginChangeGesture();
+            output->setValueNotifyingHost(output->convertTo0to1(changes[next].second));
+            output->endChangeGesture();
+            ++next;
+        }
+        int end = std::min(position + blockSize, input.getNumSamples());
+        if (next < std::size(changes))
+            end = std::min(end, changes[next].first);
+        juce::AudioBuffer<float> block(expected.getArrayOfWritePointers(), 2, position, end - position);
+        processor.processBlock(block, midi);
+        position = end;
+    }
+
+    ASSERT_EQ(rendered.getNumSamples(), input.getNumSamples());
+    EXPECT_EQ(largestDifference(rendered, expected), 0.0f);
+    // Dry and at 0 dB up to the first change, then the level moves.
+    for (int i = 0; i < 5923; ++i)
+        ASSERT_EQ(rendered.getSample(0, i), input.getSample(0, i)) << i;
+}
+
+TEST_F(RenderTool, BatchRendersEachInputUnderItsOwnNameAndStrictStopsAtTheFirstError)
+{
+    const auto a = writeWav("a.wav", impulse(1, 480), 48000.0, 16);
+    const auto b = writeWav("b.wav", impulse(2, 480), 48000.0, 24);
+    const auto broken = folder.getChildFile("broken.wav");
+    ASSERT_TRUE(broken.replaceWithText("no audio here"));
+    const auto target = folder.getChildFile("rendered");
+    ASSERT_TRUE(target.createDirectory());
+    const juce::StringArray common { "-o", target.getFullPathName(), "--tail", "0.1" };
+
+    juce::StringArray all { "render", a.getFullPathName(), broken.getFullPathName(), b.getFullPathName() };
+    all.addArray(common);
+    const auto keepGoing = runTool(all);
+    EXPECT_EQ(keepGoing.exitCode, 1);
+    EXPECT_TRUE(keepGoing.output.contains("broken.wav")) << keepGoing.output;
+    EXPECT_TRUE(keepGoing.output.contains("rendered 2 of 3 files")) << keepGoing.output;
+    EXPECT_EQ(readAudio(target.getChildFile("a.wav")).getNumChannels(), 1);
+    EXPECT_EQ(readAudio(target.getChildFile("b.wav")).getNumChannels(), 2);
+    EXPECT_FALSE(target.getChildFile("broken.wav").exists());
+
+    ASSERT_TRUE(target.deleteRecursively() && target.createDirectory());
+    juce::StringArray strict { "render", broken.getFullPathName(), a.getFullPathName(), "--strict" };
+    strict.addArray(common);
+    const auto stopped = runTool(strict);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_TRUE(stopped.output.contains("rendered 0 of 2 files") && stopped.output.contains("first error"))
+        << stopped.output;
+    EXPECT_FALSE(target.getChildFile("a.wav").exists());
+
+    const auto clash = runTool({ "render", a.getFullPathName(), target.getChildFile("a.wav").getFullPathName(), "-o",
+                                 target.getFullPathName() });
+    EXPECT_EQ(clash.exitCode, 2);
+    EXPECT_TRUE(clash.output.contains("two inputs are named \"a.wav\"")) << clash.output;
+}
+
+TEST_F(RenderTool, ParamsPrintsRangesUnitsDefaultsAndChoicesWithinEightyColumns)
+{
+    const auto run = runTool({ "params" });
+    ASSERT_EQ(run.exitCode, 0);
+    const auto lines = juce::StringArray::fromLines(run.output.trim());
+    for (const auto& line : lines)
+        EXPECT_LE(line.length(), 80) << line;
+
+    const auto lineOf = [&](const juce::String& id)
+    {
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith(id + " "))
+                return i;
+        return -1;
+    };
+    const struct
+    {
+        const char* id;
+        juce::StringArray words;
+    } rows[] = {
+        { "time", { "TIME", "80 .. 800 ms", "300 ms" } },
+        { "output", { "OUTPUT", "-24 .. 6 dB", "0 dB" } },
+        { "filterHp", { "FILTER HIGH PASS", "20 .. 20000 Hz", "log" } },
+        { "pingPong", { "PING PONG", "off, on" } },
+        { "jumpVol", { "Jump Vol", "100 %" } },
+    };
+    for (const auto& row : rows)
+    {
+        const int line = lineOf(row.id);
+        ASSERT_GE(line, 0) << row.id;
+        for (const auto& word : row.words)
+            EXPECT_TRUE(lines[line].contains(word)) << lines[line];
+    }
+    const int sync = lineOf("sync");
+    ASSERT_GE(sync, 0);
+    EXPECT_TRUE(lines[sync + 1].contains("FREE, 1/32, 1/16, 1/8, 1/8 D, 1/4, 1/4 D, 1/2, 1/16 D"));
+    EXPECT_TRUE(lines[lineOf("squish") + 1].contains("OFF, SOFT, SQUISH, SQUASH"));
 }
 
 // The tool reads the same user preset file as the editor; point the child
@@ -177,6 +608,7 @@ protected:
   <PRESET name="Dusty Loop" lastSyncDivision="5" squish="1" width="70" jumpVol="100" filterHp="20"
           filterLp="20000" v0="333" v1="40" v2="100" v3="0" v4="0" v5="0" v6="0" v7="0" v8="0"
           v9="0" v10="0" v11="0" v12="0" v13="0"/>
+  <PRESET name="07 Night Bus" v0="200" v1="20" v2="50"/>
 </WARBLER_USER_PRESETS>)"));
     }
 
@@ -192,14 +624,49 @@ protected:
     std::optional<std::string> previousHome;
 };
 
-TEST_F(ToolWithUserPresets, ListsFactoryThenUserPresetsWithTheirMarkers)
+TEST_F(ToolWithUserPresets, ListsFactoryThenUserPresetsInAFormThatPastesBack)
 {
     const auto run = runTool({ "presets" });
     ASSERT_EQ(run.exitCode, 0);
     const auto lines = juce::StringArray::fromLines(run.output.trim());
-    ASSERT_EQ(lines.size(), 38);
-    EXPECT_EQ(lines[0], juce::String::fromUTF8("\u25cf 01 HELLO POND"));
-    EXPECT_EQ(lines[37], juce::String::fromUTF8("\u25cb Dusty Loop"));
+    ASSERT_EQ(lines.size(), 39);
+    EXPECT_EQ(lines[0], "factory  01 HELLO POND");
+    EXPECT_EQ(lines[37], "user     Dusty Loop");
+    EXPECT_EQ(lines[38], "user     07 Night Bus");
+}
+
+TEST_F(ToolWithUserPresets, PresetsAnswerToEveryNameFormAndAmbiguityListsTheCandidates)
+{
+    const auto in = writeWav("noise.wav", tone(2, 4800, 48000.0), 48000.0, 32);
+    const auto reference = renderToWav(in, { "--preset", "12 HALF ASLEEP", "--tail", "0.2" });
+    EXPECT_GT(largestDifference(reference, renderToWav(in, { "--tail", "0.2" })), 1.0e-3f);
+
+    for (const char* form : { "12", "half asleep", "  Half   Asleep ", "12 half asleep" })
+    {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(largestDifference(renderToWav(in, { "--preset", form, "--tail", "0.2" }), reference), 0.0f);
+    }
+
+    const auto out = folder.getChildFile("x.wav");
+    struct Case
+    {
+        const char* name;
+        juce::StringArray keyWords;
+    };
+    const Case failures[] = {
+        { "07", { "fits 2 presets", "\"07 DOTTED POSTCARD\"", "\"07 Night Bus\"" } },
+        { "dotted", { "no such preset", "07 DOTTED POSTCARD", "09 DOTTED FOOTPRINTS" } },
+        { "99 NOTHING", { "99 NOTHING", "newtlark presets" } },
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE(c.name);
+        const auto run = runTool({ "render", in.getFullPathName(), out.getFullPathName(), "--preset", c.name });
+        EXPECT_EQ(run.exitCode, 2);
+        for (const auto& word : c.keyWords)
+            EXPECT_TRUE(run.output.contains(word)) << run.output;
+        EXPECT_FALSE(out.exists());
+    }
 }
 
 TEST_F(ToolWithUserPresets, RenderAppliesAPresetBeforeSingleSettings)
@@ -210,41 +677,21 @@ TEST_F(ToolWithUserPresets, RenderAppliesAPresetBeforeSingleSettings)
         for (int i = 0; i < noise.getNumSamples(); ++i)
             noise.setSample(c, i, random.nextFloat() - 0.5f);
     const auto in = writeWav("noise.wav", noise, 48000.0, 32);
-    const auto out = folder.getChildFile("out.wav");
-
-    auto renderSamples = [&](const juce::StringArray& extra)
-    {
-        juce::StringArray args { "render", in.getFullPathName(), out.getFullPathName() };
-        args.addArray(extra);
-        const auto run = runTool(args);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        juce::AudioBuffer<float> rendered(2, noise.getNumSamples());
-        if (auto reader = readWav(out))
-            reader->read(&rendered, 0, rendered.getNumSamples(), 0, true, true);
-        return rendered;
-    };
 
     // The user preset is fully wet, so its output differs from the input...
-    const auto wet = renderSamples({ "--preset", "dusty loop" });
+    const auto wet = renderToWav(in, { "--preset", "dusty loop", "--tail", "0" });
     EXPECT_GT(std::abs(wet.getSample(0, 100) - noise.getSample(0, 100)), 1e-3f);
 
     // ...and a later --set overrides it: mix 0 passes the input bit for bit.
-    const auto dry = renderSamples({ "--preset", "DUSTY LOOP", "--set", "mix=0" });
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < noise.getNumSamples(); ++i)
-            ASSERT_EQ(dry.getSample(c, i), noise.getSample(c, i)) << c << ":" << i;
-
-    const auto unknown = runTool(
-        { "render", in.getFullPathName(), folder.getChildFile("x.wav").getFullPathName(), "--preset", "99 NOTHING" });
-    EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_TRUE(unknown.output.contains("99 NOTHING"));
-    EXPECT_FALSE(folder.getChildFile("x.wav").exists());
+    const auto dry = renderToWav(in, { "--preset", "DUSTY LOOP", "--set", "mix=0", "--tail", "0" });
+    ASSERT_EQ(dry.getNumSamples(), noise.getNumSamples());
+    EXPECT_EQ(largestDifference(dry, noise), 0.0f);
 }
 
 TEST_F(ToolWithUserPresets, SnapshotWritesTheWindowAfterPresetAndSettings)
 {
     const auto png = folder.getChildFile("window.png");
-    const auto run = runTool({ "snapshot", png.getFullPathName(), "--preset", "Dusty Loop", "--set", "sync=4" });
+    const auto run = runTool({ "snapshot", png.getFullPathName(), "--preset", "Dusty Loop", "--set", "sync=1/8 D" });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const auto image = juce::PNGImageFormat::loadFrom(png);
     EXPECT_EQ(image.getWidth(), 760);
@@ -253,14 +700,4 @@ TEST_F(ToolWithUserPresets, SnapshotWritesTheWindowAfterPresetAndSettings)
     const auto unknown = runTool({ "snapshot", folder.getChildFile("x.png").getFullPathName(), "--preset", "Nope" });
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_FALSE(folder.getChildFile("x.png").exists());
-}
-
-TEST_F(RenderTool, ListsTheNineteenParameters)
-{
-    const auto run = runTool({ "params" });
-    ASSERT_EQ(run.exitCode, 0);
-    const auto lines = juce::StringArray::fromLines(run.output.trim());
-    ASSERT_EQ(lines.size(), 19);
-    EXPECT_TRUE(lines[0].startsWith("time\t\"TIME\"\t80 .. 800"));
-    EXPECT_TRUE(lines[18].startsWith("jumpVol\t\"Jump Vol\""));
 }

@@ -144,18 +144,32 @@ TEST_F(ControlWiring, WidthAndJumpVolDoubleClickToNeutralAndFull)
 
 // Both bubbles appear in the editor while the knob is held; only WIDTH also shows on hover,
 // which JUCE decides from the real pointer and so is not driven here.
-TEST_F(ControlWiring, ValuePopupsOpenInsideTheEditorWhileDragging)
+// The bubble opens beside its knob, inside the window, leaving the knob's label readable.
+TEST_F(ControlWiring, ValuePopupsOpenInsideTheEditorBesideTheKnobWhileDragging)
 {
-    for (const char* title : { "WIDTH", "Jump Vol" })
+    struct Case
     {
-        SCOPED_TRACE(title);
-        auto& knob = titled<juce::Slider>(title);
+        const char* title;
+        juce::Rectangle<int> label;
+    };
+
+    for (const auto& c : { Case { "WIDTH", { 352, 378, 64, 16 } }, Case { "Jump Vol", { 350, 553, 66, 15 } } })
+    {
+        SCOPED_TRACE(c.title);
+        auto& knob = titled<juce::Slider>(c.title);
         const auto centre = knob.getLocalBounds().getCentre().toFloat();
 
         knob.mouseDown(mouseEvent(knob, centre, centre));
         auto* bubble = knob.getCurrentPopupDisplay();
         ASSERT_NE(bubble, nullptr);
         EXPECT_EQ(bubble->getParentComponent(), editor.get());
+        // The bubble's paper sits inside a transparent margin of JUCE's distance from the target.
+        constexpr int bubbleMargin = 15;
+        const auto paper = bubble->getBounds().reduced(bubbleMargin);
+        EXPECT_FALSE(paper.intersects(c.label)) << paper.toString();
+        EXPECT_FALSE(paper.intersects(knob.getBounds())) << paper.toString();
+        EXPECT_GT(paper.getX(), knob.getRight()) << "beside the knob";
+        EXPECT_TRUE(editor->getLocalBounds().contains(paper));
 
         knob.mouseUp(mouseEvent(knob, centre, centre));
     }
@@ -355,9 +369,10 @@ TEST_F(ControlWiring, AccessibleTextsAndTooltips)
 
     EXPECT_EQ(titled<juce::Button>("PING PONG").getButtonText(), "PING PONG");
 
-    // The other three main knobs carry no title: the look and feel draws them as large knobs.
-    for (int column = 1; column < 4; ++column)
-        EXPECT_TRUE(mainKnob(column).getTitle().isEmpty()) << column;
+    const std::array<const char*, 4> knobTitles { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
+
+    for (int column = 0; column < 4; ++column)
+        EXPECT_EQ(mainKnob(column).getTitle(), knobTitles[(size_t)column]);
 }
 
 TEST_F(ControlWiring, PresetBoxPlaceholderIsDrawnInInk)

@@ -34,6 +34,21 @@ TEST_F(FrequencyEntry, LabelsAreEditableWithCreamPaperWhileTyping)
     }
 }
 
+// Selected text is ink on a light highlight, readable on the cream editing paper.
+TEST_F(FrequencyEntry, SelectedTextIsInkOnALightHighlight)
+{
+    auto& label = highLabel();
+    label.showEditor();
+    auto* textEditor = label.getCurrentTextEditor();
+    ASSERT_NE(textEditor, nullptr);
+
+    EXPECT_EQ(textEditor->findColour(juce::TextEditor::highlightedTextColourId), juce::Colour(0xff354b47));
+    const auto highlight = textEditor->findColour(juce::TextEditor::highlightColourId);
+    EXPECT_GT(highlight.getPerceivedBrightness(), 0.6f) << highlight.toString();
+    EXPECT_GT(highlight.getPerceivedBrightness() - juce::Colour(0xff354b47).getPerceivedBrightness(), 0.4f);
+    label.hideEditor(true);
+}
+
 TEST_F(FrequencyEntry, OpeningTheEditorPresentsTheCornerAsAPlainNumberAllSelected)
 {
     hostSets("filterLp", 632.456f);

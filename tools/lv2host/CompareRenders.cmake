@@ -33,7 +33,8 @@ foreach(setting IN LISTS settings)
 endforeach()
 
 foreach(block 512 97)
-    run("${TOOL}" render "${WORK}/in.wav" "${WORK}/tool-${block}.wav" --block ${block} ${tool_args})
+    # --tail 0: the LV2 host renders exactly the input's length.
+    run("${TOOL}" render "${WORK}/in.wav" "${WORK}/tool-${block}.wav" --tail 0 --block ${block} ${tool_args})
     run("${LV2HOST}" render urn:oxbend:newtlark "${WORK}/in.wav" "${WORK}/lv2-${block}.wav" --block ${block}
         ${host_args})
     run("${LV2HOST}" compare "${WORK}/tool-${block}.wav" "${WORK}/lv2-${block}.wav" 1e-5)
@@ -42,6 +43,6 @@ endforeach()
 # With the defaults there is nothing to glide: the two must agree bit for bit
 # from the first sample, phrase at the very start.
 run("${SOX}" -n -r 44100 -b 16 -c 2 "${WORK}/in-direct.wav" synth 0.3 pluck 196 pluck 294 pad 0 1.0)
-run("${TOOL}" render "${WORK}/in-direct.wav" "${WORK}/tool-defaults.wav")
+run("${TOOL}" render "${WORK}/in-direct.wav" "${WORK}/tool-defaults.wav" --tail 0)
 run("${LV2HOST}" render urn:oxbend:newtlark "${WORK}/in-direct.wav" "${WORK}/lv2-defaults.wav")
 run("${LV2HOST}" compare "${WORK}/tool-defaults.wav" "${WORK}/lv2-defaults.wav" 0)

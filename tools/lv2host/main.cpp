@@ -13,7 +13,10 @@
 #include <lv2/patch/patch.h>
 #include <lv2/urid/urid.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +33,12 @@ const char* const usage = R"(usage:
   newtlark-lv2host render PLUGIN_URI IN.wav OUT.wav [--set ID=VALUE]... [--block N]
   newtlark-lv2host compare A.wav B.wav TOLERANCE
   newtlark-lv2host params PLUGIN_URI
+  newtlark-lv2host bench [--defaults] [--rate HZ] [--block N] [--seconds S]
 PLUGIN_URI is looked up on LV2_PATH. ID is a parameter symbol; the parameter's
 URI is PLUGIN_URI:ID.
+bench runs Newtlark (every feature on, or --defaults) and Calf Tape Simulator
+(mechanical 1, magnetical 1, noise 0.1) in one process on one core, block by
+block in turn, and reports the cost of each per stereo frame and their ratio.
 )";
 
 constexpr int exitOk = 0;
@@ -138,6 +145,60 @@ public:
             lilv_world_free(world);
     }
 
+    // Instantiates and activates the plug-in for a sample rate; false (with a message) when it cannot.
+    bool open(double sampleRate)
+    {
+        if (!instantiate(sampleRate))
+            return false;
+        lilv_instance_activate(instance);
+        pendingSettings = options.settings;
+        return true;
+    }
+
+    // Sets an input control port by its symbol.
+    bool setControl(const std::string& symbol, float value)
+    {
+        LilvNode* name = lilv_new_string(world, symbol.c_str());
+        const LilvPort* port = lilv_plugin_get_port_by_symbol(plugin, name);
+        lilv_node_free(name);
+        if (port == nullptr)
+            return false;
+        controls[lilv_port_get_index(plugin, port)] = value;
+        return true;
+    }
+
+    float* input(size_t channel) { return inputs[channel].data(); }
+
+    // Fills the control input with this block's patch:Set messages and resets
+    // the output sequence to its full capacity, then runs the plug-in.
+    void runBlock(uint32_t frames)
+    {
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomIn->sequence()), atomIn->capacity());
+        LV2_Atom_Forge_Frame sequenceFrame;
+        lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
+        for (const auto& setting : pendingSettings)
+        {
+            const auto property = urids.map((options.pluginUri + ":" + setting.symbol).c_str());
+            lv2_atom_forge_frame_time(&forge, 0);
+            LV2_Atom_Forge_Frame objectFrame;
+            lv2_atom_forge_object(&forge, &objectFrame, 0, patchSet);
+            lv2_atom_forge_key(&forge, patchProperty);
+            lv2_atom_forge_urid(&forge, property);
+            lv2_atom_forge_key(&forge, patchValue);
+            lv2_atom_forge_float(&forge, setting.value);
+            lv2_atom_forge_pop(&forge, &objectFrame);
+        }
+        lv2_atom_forge_pop(&forge, &sequenceFrame);
+        pendingSettings.clear();
+
+        if (atomOut != nullptr)
+        {
+            atomOut->sequence()->atom.type = atomChunk;
+            atomOut->sequence()->atom.size = atomOut->capacity() - (uint32_t)sizeof(LV2_Atom);
+        }
+        lilv_instance_run(instance, frames);
+    }
+
     int run()
     {
         lv2host::Audio audio;
@@ -147,15 +208,12 @@ public:
         if (audio.channels.size() > 2)
             return fail("only mono or stereo files are supported");
 
-        if (!instantiate(audio.sampleRate))
-            return exitFailure;
-
         // JUCE's LV2 wrapper prepares its processor once, when it is
         // instantiated, so the settings arrive with the first block, as they
         // do from a host restoring a session. Smoothed controls therefore
         // glide from their defaults over the first tens of milliseconds.
-        lilv_instance_activate(instance);
-        pendingSettings = options.settings;
+        if (!open(audio.sampleRate))
+            return exitFailure;
 
         lv2host::Audio rendered;
         rendered.sampleRate = audio.sampleRate;
@@ -278,36 +336,6 @@ private:
         return ok;
     }
 
-    // Fills the control input with this block's patch:Set messages and resets
-    // the output sequence to its full capacity, then runs the plug-in.
-    void runBlock(uint32_t frames)
-    {
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomIn->sequence()), atomIn->capacity());
-        LV2_Atom_Forge_Frame sequenceFrame;
-        lv2_atom_forge_sequence_head(&forge, &sequenceFrame, 0);
-        for (const auto& setting : pendingSettings)
-        {
-            const auto property = urids.map((options.pluginUri + ":" + setting.symbol).c_str());
-            lv2_atom_forge_frame_time(&forge, 0);
-            LV2_Atom_Forge_Frame objectFrame;
-            lv2_atom_forge_object(&forge, &objectFrame, 0, patchSet);
-            lv2_atom_forge_key(&forge, patchProperty);
-            lv2_atom_forge_urid(&forge, property);
-            lv2_atom_forge_key(&forge, patchValue);
-            lv2_atom_forge_float(&forge, setting.value);
-            lv2_atom_forge_pop(&forge, &objectFrame);
-        }
-        lv2_atom_forge_pop(&forge, &sequenceFrame);
-        pendingSettings.clear();
-
-        if (atomOut != nullptr)
-        {
-            atomOut->sequence()->atom.type = atomChunk;
-            atomOut->sequence()->atom.size = atomOut->capacity() - (uint32_t)sizeof(LV2_Atom);
-        }
-        lilv_instance_run(instance, frames);
-    }
-
     RenderOptions options;
     UridMap urids;
     LV2_Atom_Forge forge {};
@@ -398,6 +426,147 @@ int listParameters(const std::string& pluginUri)
     lilv_world_free(world);
     return result;
 }
+
+// The cost of Newtlark next to a tape peer from the same archive, measured
+// in one process on one core, block by block in turn so that both see the
+// same machine load.
+constexpr const char* newtlarkUri = "urn:oxbend:newtlark";
+constexpr const char* peerUri = "http://calf.sourceforge.net/plugins/TapeSimulator";
+constexpr const char* peerName = "Calf Tape Simulator";
+
+struct BenchOptions
+{
+    bool everyFeature = true;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double seconds = 20.0;
+};
+
+bool parseBenchOptions(int argc, char** argv, BenchOptions& options)
+{
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (option == "--defaults")
+            options.everyFeature = false;
+        else if (i + 1 < argc && option == "--rate")
+            options.sampleRate = std::clamp(std::atof(argv[++i]), 8000.0, 384000.0);
+        else if (i + 1 < argc && option == "--block")
+            options.blockSize = std::clamp(std::atoi(argv[++i]), 1, 8192);
+        else if (i + 1 < argc && option == "--seconds")
+            options.seconds = std::clamp(std::atof(argv[++i]), 1.0, 3600.0);
+        else
+            return false;
+    }
+    return true;
+}
+
+// Keeps this process on the core it started on, so that both plug-ins run on
+// the same one (start it under taskset to choose the core).
+int pinToCurrentCore()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return -1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + (long)(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+int benchmark(const BenchOptions& options)
+{
+    const int cpu = pinToCurrentCore();
+
+    RenderOptions newtlarkOptions;
+    newtlarkOptions.pluginUri = newtlarkUri;
+    newtlarkOptions.blockSize = options.blockSize;
+    if (options.everyFeature)
+        // The settings of the project's own benchmark: burn, SQUASH, full width, a glide, memory, ping-pong, both
+        // filters, high repeats, synced 1/8.
+        newtlarkOptions.settings = { { "burn", 100.0f },     { "squish", 3.0f },      { "width", 100.0f },
+                                     { "glideUp3", 1.0f },   { "memory", 100.0f },    { "pingPong", 1.0f },
+                                     { "filterHp", 300.0f }, { "filterLp", 5000.0f }, { "echo", 90.0f },
+                                     { "sync", 3.0f } };
+    RenderOptions peerOptions;
+    peerOptions.pluginUri = peerUri;
+    peerOptions.blockSize = options.blockSize;
+
+    Lv2Render newtlark(newtlarkOptions);
+    Lv2Render peer(peerOptions);
+    if (!newtlark.open(options.sampleRate))
+    {
+        std::cerr << "newtlark-lv2host: put the built Newtlark LV2 bundle on LV2_PATH" << std::endl;
+        return exitFailure;
+    }
+    if (!peer.open(options.sampleRate))
+    {
+        std::cerr << "newtlark-lv2host: " << peerName << " (" << peerUri
+                  << ") is not installed or not on LV2_PATH; on Debian it comes with the package calf-plugins"
+                  << std::endl;
+        return exitFailure;
+    }
+    for (const auto& [symbol, value] : { std::pair { "mechanical", 1.0f }, { "magnetical", 1.0f }, { "noise", 0.1f } })
+        if (!peer.setControl(symbol, value))
+        {
+            std::cerr << "newtlark-lv2host: " << peerName << " has no control " << symbol << std::endl;
+            return exitFailure;
+        }
+
+    // A steady programme signal: a low tone on the left, a higher one on the right. The first two seconds let the
+    // repeats build up and are not measured.
+    using Clock = std::chrono::steady_clock;
+    const auto block = (uint32_t)options.blockSize;
+    const auto warmUpBlocks = (long)(2.0 * options.sampleRate / options.blockSize);
+    const auto measuredBlocks = (long)(options.seconds * options.sampleRate / options.blockSize);
+    std::vector<double> newtlarkBlocks, peerBlocks;
+    double newtlarkTotal = 0.0, peerTotal = 0.0;
+    double phase = 0.0;
+    for (long b = 0; b < warmUpBlocks + measuredBlocks; ++b)
+    {
+        for (uint32_t i = 0; i < block; ++i, phase += 1.0)
+        {
+            const auto left = 0.3f * (float)std::sin(2.0 * M_PI * 220.0 * phase / options.sampleRate);
+            const auto right = 0.3f * (float)std::sin(2.0 * M_PI * 331.0 * phase / options.sampleRate);
+            for (Lv2Render* plugin : { &newtlark, &peer })
+            {
+                plugin->input(0)[i] = left;
+                plugin->input(1)[i] = right;
+            }
+        }
+        const auto start = Clock::now();
+        newtlark.runBlock(block);
+        const auto middle = Clock::now();
+        peer.runBlock(block);
+        const auto end = Clock::now();
+        if (b < warmUpBlocks)
+            continue;
+        const double newtlarkNs = std::chrono::duration<double, std::nano>(middle - start).count() / block;
+        const double peerNs = std::chrono::duration<double, std::nano>(end - middle).count() / block;
+        newtlarkBlocks.push_back(newtlarkNs);
+        peerBlocks.push_back(peerNs);
+        newtlarkTotal += newtlarkNs;
+        peerTotal += peerNs;
+    }
+
+    const double blocks = (double)measuredBlocks;
+    std::printf("%.0f Hz, block %d, %.0f s of audio measured on cpu %d; Newtlark %s\n", options.sampleRate,
+                options.blockSize, options.seconds, cpu, options.everyFeature ? "every feature on" : "defaults");
+    std::printf("%-22s %10s %10s\n", "ns per stereo frame", "mean", "median");
+    std::printf("%-22s %10.1f %10.1f\n", "Newtlark", newtlarkTotal / blocks, median(newtlarkBlocks));
+    std::printf("%-22s %10.1f %10.1f\n", peerName, peerTotal / blocks, median(peerBlocks));
+    std::printf("%-22s %10.2f %10.2f\n", "ratio", newtlarkTotal / peerTotal,
+                median(newtlarkBlocks) / median(peerBlocks));
+    return exitOk;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -412,6 +581,16 @@ int main(int argc, char** argv)
             return exitUsage;
         }
         return Lv2Render(options).run();
+    }
+    if (command == "bench")
+    {
+        BenchOptions options;
+        if (!parseBenchOptions(argc, argv, options))
+        {
+            std::cerr << usage;
+            return exitUsage;
+        }
+        return benchmark(options);
     }
     if (command == "params" && argc == 3)
         return listParameters(argv[2]);

@@ -1,0 +1,83 @@
+#include "dsp/Kernels.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace warbler
+{
+bool cpuRunsAvx2Kernel()
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    // Also checks that the operating system saves the 256-bit registers.
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool cpuRunsAvx512Kernel()
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    return cpuRunsAvx2Kernel() && __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
+Kernel selectKernel(KernelRequest request)
+{
+    if (request == KernelRequest::scalar)
+        return Kernel::scalar;
+    if (request == KernelRequest::fastest && cpuRunsAvx512Kernel())
+        return Kernel::avx512;
+    if (cpuRunsAvx2Kernel())
+        return Kernel::avx2;
+    return Kernel::scalar;
+}
+
+KernelRequest kernelRequestFromEnvironment()
+{
+    const char* value = std::getenv("NEWTLARK_DSP");
+    if (value != nullptr && std::strcmp(value, "scalar") == 0)
+        return KernelRequest::scalar;
+    if (value != nullptr && std::strcmp(value, "avx2") == 0)
+        return KernelRequest::avx2OrScalar;
+    return KernelRequest::fastest;
+}
+namespace kernels
+{
+void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output)
+{
+    switch (kernel)
+    {
+#if NEWTLARK_HAS_AVX2_KERNEL
+    case Kernel::avx2:
+        stepPathsAvx2(echo, input, output);
+        return;
+    case Kernel::avx512:
+        stepPathsAvx512(echo, input, output);
+        return;
+#else
+    case Kernel::avx2:
+    case Kernel::avx512:
+#endif
+    case Kernel::scalar:
+        break;
+    }
+    stepPathsScalar(echo, input, output);
+}
+
+void sines(Kernel kernel, const Lanes& phases, Lanes& result)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+    {
+        sinesAvx2(phases, result);
+        return;
+    }
+#endif
+    (void)kernel;
+    sinesScalar(phases, result);
+}
+} // namespace kernels
+} // namespace warbler

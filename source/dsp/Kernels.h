@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdlib>
+
+// The vector kernels use glibc's vector maths library (libmvec) and x86-64 target attributes; every other platform
+// builds the scalar kernel alone.
+#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
+#define NEWTLARK_HAS_AVX2_KERNEL 1
+#else
+#define NEWTLARK_HAS_AVX2_KERNEL 0
+#endif
+
+namespace warbler
+{
+struct TapeEcho;
+
+// Which implementation steps the engine's inner loops. The scalar kernel is the plain reference arithmetic; the
+// vector kernel computes the same values (float output within 1e-7) in less time and is chosen only on a CPU that
+// runs it. The choice is made at preparation, never while audio runs.
+enum class Kernel
+{
+    scalar,
+    avx2,
+    avx512, // the AVX2 kernel with the saturator's logs and exps eight lanes wide
+};
+
+enum class KernelRequest
+{
+    fastest,
+    avx2OrScalar, // the fastest, but never the AVX-512 kernel
+    scalar,
+};
+
+// True when this build has the vector kernels and the CPU (and operating system) runs AVX2 / AVX-512F code.
+bool cpuRunsAvx2Kernel();
+bool cpuRunsAvx512Kernel();
+
+Kernel selectKernel(KernelRequest request);
+
+// NEWTLARK_DSP in the environment: "scalar" asks for the scalar kernel (for comparisons and for ruling the vector
+// code out when chasing a fault), "avx2" rules out the AVX-512 kernel; anything else asks for the fastest.
+KernelRequest kernelRequestFromEnvironment();
+
+namespace kernels
+{
+constexpr int numLanes = 4;
+using Lanes = std::array<double, numLanes>;
+
+// Steps the four write paths by one sample with the given kernel (see below).
+void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output);
+
+// sin of four phases with the given kernel.
+void sines(Kernel kernel, const Lanes& phases, Lanes& result);
+
+// Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
+// high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
+void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output);
+
+// sin of four phases.
+void sinesScalar(const Lanes& phases, Lanes& result);
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
+void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
+void sinesAvx2(const Lanes& phases, Lanes& result);
+#endif
+} // namespace kernels
+} // namespace warbler

@@ -1,0 +1,349 @@
+// The window on a real screen (an X display; ctest runs these under Xvfb with a 768-pixel
+// high screen): keyboard focus, the focus ring, where the preset menu opens, the reels.
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+#include "editor/KeyboardNavigation.h"
+#include "editor/PresetMenuPlacement.h"
+#include "editor/WarblerReel.h"
+#include "support/QuietXErrors.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+void pumpMessages(int rounds = 20)
+{
+    for (int round = 0; round < rounds; ++round)
+    {
+        for (int i = 0; i < 200 && juce::detail::dispatchNextMessageOnSystemQueue(true); ++i)
+        {
+        }
+
+        juce::Thread::sleep(5);
+    }
+}
+
+class OnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Windows that take the keyboard must not meet each other (or a person's desktop):
+        // ctest's unit.on_screen runs these one after another on a private Xvfb screen.
+        if (std::getenv("NEWTLARK_ON_SCREEN") == nullptr)
+            GTEST_SKIP() << "on-screen test: run by ctest's unit.on_screen under Xvfb";
+
+        ASSERT_NE(juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr)
+            << "no X display although the on-screen run asked for one";
+
+        newtlark::host::installQuietXErrorHandler();
+        editor.reset(processor.createEditorIfNeeded());
+        editor->setTopLeftPosition(0, 0);
+        editor->addToDesktop(0);
+        newtlark::host::installQuietXErrorHandler();
+        editor->setVisible(true);
+        pumpMessages();
+        ASSERT_TRUE(editor->isShowing());
+        editor->grabKeyboardFocus();
+        pumpMessages(2);
+    }
+
+    ~OnScreen() override { folder.deleteRecursively(); }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages(2);
+
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted(editor.get());
+            editor.reset();
+        }
+    }
+
+    juce::ComponentPeer& peer() const { return *editor->getPeer(); }
+
+    void press(const juce::KeyPress& key)
+    {
+        peer().handleKeyPress(key);
+        pumpMessages(2);
+    }
+
+    // A left click as the mouse delivers it through the window.
+    void clickAt(juce::Point<int> position)
+    {
+        const auto where = position.toFloat();
+        const auto time = juce::Time::currentTimeMillis();
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where,
+                                juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time);
+        peer().handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, where, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                time + 50);
+        pumpMessages(2);
+    }
+
+    // The editor's control that holds the keyboard: a direct child, or the window itself.
+    juce::Component* focusedControl() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        while (focused != nullptr && focused->getParentComponent() != editor.get())
+            focused = focused == editor.get() ? nullptr : focused->getParentComponent();
+
+        return focused;
+    }
+
+    static juce::String nameOf(juce::Component* control)
+    {
+        if (control == nullptr)
+            return "(window)";
+
+        if (control->getTitle().isNotEmpty())
+            return control->getTitle();
+
+        if (auto* button = dynamic_cast<juce::Button*>(control))
+            return button->getButtonText();
+
+        return control->getBounds().toString();
+    }
+
+    juce::ComboBox& presetBox() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*>(child))
+                return *box;
+
+        throw std::runtime_error("no preset box");
+    }
+
+    const warbler::FocusRing& ring() const
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* focusRing = dynamic_cast<warbler::FocusRing*>(child))
+                return *focusRing;
+
+        throw std::runtime_error("no focus ring");
+    }
+
+    juce::File folder { makePrivateTestFolder("newtlark-on-screen") };
+    WarblerEditor::ScopedUserPresetFile presetFile { folder.getChildFile("UserPresets.xml") };
+    WarblerProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+TEST_F(OnScreen, TabWalksTheControlsInReadingOrderAndComesBackRound)
+{
+    const juce::StringArray expected { "PREVIOUS PRESET",
+                                       "NEXT PRESET",
+                                       "PRESET",
+                                       "PING PONG",
+                                       "SAVE",
+                                       "OUTPUT", // DELETE is disabled until a user preset is chosen
+                                       "SQUISH SOFT",
+                                       "SQUISH SQUISH",
+                                       "SQUISH SQUASH",
+                                       "BURN",
+                                       "WIDTH",
+                                       "FILTER",
+                                       "FILTER LOW FREQUENCY",
+                                       "FILTER HIGH FREQUENCY",
+                                       "TIME SYNC",
+                                       "TIME",
+                                       "REPEATS",
+                                       "MEMORY",
+                                       "DRY / WET",
+                                       "GLIDE DOWN",
+                                       "GLIDE DOWN TWO",
+                                       "GLIDE DOWN THREE",
+                                       "Jump Vol",
+                                       "GLIDE UP",
+                                       "GLIDE UP TWO",
+                                       "GLIDE UP THREE",
+                                       "PREVIOUS PRESET" };
+
+    juce::StringArray walked;
+
+    for (int i = 0; i < expected.size(); ++i)
+    {
+        press(juce::KeyPress(juce::KeyPress::tabKey));
+        walked.add(nameOf(focusedControl()));
+    }
+
+    EXPECT_EQ(walked.joinIntoString(" | "), expected.joinIntoString(" | "));
+}
+
+TEST_F(OnScreen, RingFollowsTheKeyboardAndAMouseClickTakesItAway)
+{
+    EXPECT_FALSE(ring().isVisible()) << "nothing has the keyboard when the window opens";
+
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    ASSERT_EQ(nameOf(focusedControl()), "NEXT PRESET");
+    EXPECT_TRUE(ring().isVisible());
+    EXPECT_EQ(ring().getBounds(), focusedControl()->getBounds().expanded(warbler::FocusRing::margin));
+
+    clickAt({ 440, 660 }); // on the MEMORY knob
+    EXPECT_EQ(focusedControl(), nullptr) << nameOf(focusedControl());
+    EXPECT_FALSE(ring().isVisible());
+}
+
+// ">" then Return used to step two presets: the clicked button kept the keyboard.
+TEST_F(OnScreen, ReturnAndSpaceAfterAMouseClickPressNothing)
+{
+    clickAt({ 58, 29 }); // ">"
+    ASSERT_EQ(presetBox().getSelectedItemIndex(), 0) << "the click applied the first preset";
+
+    press(juce::KeyPress(juce::KeyPress::returnKey));
+    press(juce::KeyPress(juce::KeyPress::spaceKey));
+    EXPECT_EQ(presetBox().getSelectedItemIndex(), 0);
+
+    // Reached with Tab, the same button does answer Return.
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    ASSERT_EQ(nameOf(focusedControl()), "NEXT PRESET");
+    press(juce::KeyPress(juce::KeyPress::returnKey));
+    EXPECT_EQ(presetBox().getSelectedItemIndex(), 1);
+}
+
+// In a host the keyboard often belongs to the host's own window: a click on a control must
+// not take it away.
+TEST_F(OnScreen, AClickTakesNoKeyboardTheWindowDidNotHave)
+{
+    juce::Component::unfocusAllComponents();
+    pumpMessages(2);
+
+    for (const auto point : { juce::Point<int> { 58, 29 }, juce::Point<int> { 440, 660 }, juce::Point<int> { 225, 511 },
+                              juce::Point<int> { 20, 300 } }) // ">", MEMORY, a glide, the picture
+    {
+        clickAt(point);
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr)
+            << point.toString() << " gave it to " << nameOf(focusedControl());
+    }
+}
+
+TEST_F(OnScreen, SpaceOnThePresetBoxOpensTheMenuInsteadOfBlankingTheName)
+{
+    clickAt({ 58, 29 }); // ">": "01 HELLO POND"
+    const auto name = presetBox().getText();
+
+    for (int i = 0; i < 3; ++i)
+        press(juce::KeyPress(juce::KeyPress::tabKey));
+
+    ASSERT_EQ(nameOf(focusedControl()), "PRESET");
+    press(juce::KeyPress(juce::KeyPress::spaceKey));
+
+    EXPECT_EQ(presetBox().getText(), name);
+    EXPECT_TRUE(presetBox().isPopupActive());
+}
+
+TEST_F(OnScreen, PresetMenuOpensBelowTheBoxWithEveryRowAndTheCurrentOneTicked)
+{
+    auto& box = presetBox();
+    box.setSelectedItemIndex(33, juce::sendNotificationSync); // a late preset, the worst case before
+    box.showPopup();
+    pumpMessages();
+
+    juce::Component* menu = nullptr;
+
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = juce::Desktop::getInstance().getComponent(i); window->getName() == "menu")
+            menu = window;
+
+    ASSERT_NE(menu, nullptr);
+    const auto boxOnScreen = box.getScreenBounds();
+    const auto menuOnScreen = menu->getScreenBounds();
+    EXPECT_GE(menuOnScreen.getY(), boxOnScreen.getBottom()) << menuOnScreen.toString();
+
+    int rowsShown = 0;
+
+    for (auto* row : menu->getChildren())
+        if (row->isVisible() && menu->getLocalBounds().contains(row->getBounds()))
+            ++rowsShown;
+
+    EXPECT_EQ(rowsShown, box.getNumItems()) << "every preset is on screen, none behind a scroll arrow";
+    EXPECT_LE(menuOnScreen.getBottom(),
+              juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getBottom());
+}
+
+// The reels turn while the window shows and stand still while it is hidden; shown again
+// they carry on without a jump.
+TEST_F(OnScreen, ReelsTurnOnlyWhileTheWindowShows)
+{
+    WarblerReel* reel = nullptr;
+
+    for (auto* child : editor->getChildren())
+        if (auto* found = dynamic_cast<WarblerReel*>(child); found != nullptr && reel == nullptr)
+            reel = found;
+
+    ASSERT_NE(reel, nullptr);
+    const auto tick = [this]
+    {
+        juce::Thread::sleep(40);
+        ((juce::Timer*)(WarblerEditor*)editor.get())->timerCallback();
+    };
+
+    tick();
+    const float shown = reel->angle;
+    tick();
+    EXPECT_NE(reel->angle, shown) << "turning while on screen";
+
+    editor->setVisible(false);
+    const float hidden = reel->angle;
+    tick();
+    tick();
+    EXPECT_EQ(reel->angle, hidden) << "still while hidden";
+
+    editor->setVisible(true);
+    pumpMessages(2);
+    tick();
+    const float turnedBy = std::fmod(reel->angle - hidden + 6.2831855f, 6.2831855f);
+    EXPECT_GT(turnedBy, 0.0f);
+    EXPECT_LE(turnedBy, 0.1f * 6.2831855f * 0.2f + 1.0e-5f) << "no jump for the time it was hidden";
+}
+
+// Where the menu goes for a box at various heights of a 768-pixel screen.
+TEST(PresetMenuPlacement, OpensOnTheSideWithRoomAndSpreadsIntoColumnsOnlyWhenNeeded)
+{
+    using Direction = juce::PopupMenu::Options::PopupDirection;
+    const juce::Rectangle<int> screen { 0, 0, 1366, 768 };
+
+    struct Case
+    {
+        int rows;
+        int boxY;
+        int columns;
+        Direction direction;
+    };
+
+    for (const auto& c : { Case { 37, 18, 1, Direction::downwards },  // box at the top of the screen
+                           Case { 37, 48, 1, Direction::downwards },  // with a title bar above it
+                           Case { 37, 700, 1, Direction::upwards },   // box near the bottom
+                           Case { 37, 372, 2, Direction::downwards }, // mid-screen: two columns below
+                           Case { 80, 18, 2, Direction::downwards },  // many user presets
+                           Case { 0, 18, 1, Direction::downwards } })
+    {
+        SCOPED_TRACE(juce::String(c.rows) + " rows, box at y " + juce::String(c.boxY));
+        const auto placement = warbler::placePresetMenu(c.rows, 2, { 74, c.boxY, 198, 23 }, screen);
+        EXPECT_EQ(placement.columns, c.columns);
+        EXPECT_EQ(placement.direction, c.direction);
+
+        // Whatever side it takes, a column of the chosen size fits there.
+        const int rowsPerColumn = (juce::jmax(1, c.rows) + placement.columns - 1) / placement.columns;
+        const int space = placement.direction == Direction::downwards ? screen.getBottom() - (c.boxY + 23) : c.boxY;
+        EXPECT_LT(rowsPerColumn * warbler::presetMenuRowHeight + 4, space);
+    }
+}
+} // namespace
