@@ -511,6 +511,12 @@ void WarblerProcessor::setCurrentPresetName(const juce::String& name)
         root.removeProperty(currentPresetNameProperty, nullptr);
 }
 
+WarblerProcessor::operator warbler::PresetTarget()
+{
+    return { parameters, lastSyncDivision, [this](const juce::String& name) { setCurrentPresetName(name); },
+             [this] { return getCurrentPresetName(); } };
+}
+
 juce::String WarblerProcessor::getCurrentPresetName() const
 {
     const juce::ScopedLock nameLock(presetNameLock);

@@ -2,6 +2,7 @@
 
 #include "PresetNames.h"
 
+#include "PluginProcessor.h"
 #include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 

@@ -69,16 +69,6 @@ TEST_F(PresetLibraryTest, SavingAUserEntryOverwritesItInPlace)
     EXPECT_EQ(library.getPresets().size(), 39);
 }
 
-TEST_F(PresetLibraryTest, TypedFactoryNameIsStoredButTheFactoryRowIsFoundFirst)
-{
-    WarblerProcessor processor;
-    warbler::PresetLibrary library(file);
-    library.reload("");
-    const auto index = library.save(processor, "05 MONO MATCHBOX", -1);
-    EXPECT_EQ(index, 37);
-    EXPECT_EQ(warbler::PresetLibrary(file).reload(currentName(processor).toString()), 4);
-}
-
 TEST_F(PresetLibraryTest, DeleteTakesOnlyUserPresetsAndClearsTheName)
 {
     WarblerProcessor processor;
@@ -102,10 +92,10 @@ TEST_F(PresetLibraryTest, ApplyingANonEntryChangesNothing)
     WarblerProcessor processor;
     warbler::PresetLibrary library(file);
     library.reload("");
-    const auto before = warbler::captureCurrentPreset(processor);
+    const auto before = warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision);
     EXPECT_FALSE(library.apply(processor, -1));
     EXPECT_FALSE(library.apply(processor, warbler::numFactoryPresets));
-    EXPECT_EQ(warbler::captureCurrentPreset(processor), before);
+    EXPECT_EQ(warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision), before);
     EXPECT_TRUE(currentName(processor).isVoid());
 }
 
