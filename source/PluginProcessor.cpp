@@ -511,7 +511,7 @@ void WarblerProcessor::setCurrentPresetName(const juce::String& name)
         root.removeProperty(currentPresetNameProperty, nullptr);
 }
 
-WarblerProcessor::operator warbler::PresetTarget()
+warbler::PresetTarget WarblerProcessor::presetTarget()
 {
     return { parameters, lastSyncDivision, [this](const juce::String& name) { setCurrentPresetName(name); },
              [this] { return getCurrentPresetName(); } };

@@ -85,9 +85,8 @@ public:
     juce::String getCurrentPresetName() const;
 
     // The parameter tree, the remembered division and the preset name: all that preset
-    // recall, capture, SAVE and DELETE may touch. Implicit, so an instance can be passed
-    // wherever preset code takes a target.
-    operator warbler::PresetTarget();
+    // recall, capture, SAVE and DELETE may touch.
+    warbler::PresetTarget presetTarget();
 
     // Maps the parameters onto the engine; called by processBlock, where the
     // host's play head may be asked for the tempo.

@@ -26,7 +26,7 @@ std::optional<warbler::Preset> findNamedPreset(const juce::String& name, juce::S
 
 void applyPresetToProcessor(WarblerProcessor& processor, const warbler::Preset& preset)
 {
-    warbler::applyPreset(processor, preset);
+    warbler::applyPreset(processor.presetTarget(), preset);
 }
 
 void printError(const juce::String& message)

@@ -288,7 +288,7 @@ TEST_F(PresetBarTest, ChoosingAnEntrySendsTheHostNothingBeyondTheRecall)
         WarblerProcessor bare;
         GestureRecorder withoutWindow(bare.parameters, allParameterIds);
         const auto entries = warbler::makePresetList(warbler::readUserPresets(file));
-        warbler::applyPreset(bare, entries.getReference(itemId - 1));
+        warbler::applyPreset(bare.presetTarget(), entries.getReference(itemId - 1));
 
         GestureRecorder host(processor.parameters, allParameterIds);
         window->choose(itemId);

@@ -76,7 +76,7 @@ TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
         WarblerProcessor processor;
         processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.25f);
         processor.parameters.getParameter("output")->setValueNotifyingHost(1.0f);
-        warbler::applyPreset(processor, preset);
+        warbler::applyPreset(processor.presetTarget(), preset);
 
         for (int j = 0; j < warbler::numPresetValues; ++j)
         {
@@ -102,13 +102,13 @@ TEST(PresetRecall, RememberedDivisionComesFromThePresetNotFromSync)
     preset.values[0] = 300.0f;
     preset.values[warbler::syncValueIndex] = 3.0f; // moving sync to 3 makes the processor remember 3 ...
     preset.lastSyncDivision = 7;                   // ... but the preset's own memory wins
-    warbler::applyPreset(processor, preset);
+    warbler::applyPreset(processor.presetTarget(), preset);
     EXPECT_EQ(processor.lastSyncDivision.load(), 7);
 
     for (const auto& [stored, expected] : { std::pair { 0, 1 }, std::pair { -4, 1 }, std::pair { 12, 8 } })
     {
         preset.lastSyncDivision = stored;
-        warbler::applyPreset(processor, preset);
+        warbler::applyPreset(processor.presetTarget(), preset);
         EXPECT_EQ(processor.lastSyncDivision.load(), expected) << stored;
     }
 }
@@ -124,7 +124,7 @@ TEST(PresetRecall, ValuesOutsideTheRangesAreClampedAndNonFiniteOnesSkipped)
     wild.filterHp = 1.0f;
     wild.filterLp = 1.0e9f;
     wild.squish = 17;
-    warbler::applyPreset(processor, wild);
+    warbler::applyPreset(processor.presetTarget(), wild);
     EXPECT_EQ(plain(processor, "time"), 800.0f);
     EXPECT_EQ(plain(processor, "echo"), 0.0f);
     EXPECT_EQ(plain(processor, "mix"), 100.0f);
@@ -140,7 +140,7 @@ TEST(PresetRecall, ValuesOutsideTheRangesAreClampedAndNonFiniteOnesSkipped)
     auto broken = wild;
     broken.values[0] = std::numeric_limits<float>::quiet_NaN();
     broken.width = std::numeric_limits<float>::infinity();
-    warbler::applyPreset(processor, broken);
+    warbler::applyPreset(processor.presetTarget(), broken);
     EXPECT_EQ(plain(processor, "time"), 800.0f);
     EXPECT_EQ(plain(processor, "width"), 100.0f);
 }
@@ -149,7 +149,7 @@ TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
 {
     WarblerProcessor processor;
     const auto presets = warbler::makePresetList({});
-    warbler::applyPreset(processor, factory(presets, 9));
+    warbler::applyPreset(processor.presetTarget(), factory(presets, 9));
     processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.4f);
 
     auto captured = warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision, "Mine");
@@ -175,7 +175,7 @@ using PresetRoundTrip = PresetFileTest;
 TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
 {
     WarblerProcessor source;
-    warbler::applyPreset(source, warbler::makePreset(warbler::factoryPresets[30]));
+    warbler::applyPreset(source.presetTarget(), warbler::makePreset(warbler::factoryPresets[30]));
     source.parameters.getParameter("time")->setValueNotifyingHost(0.5f);
     source.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.3f);
     const auto change =
@@ -187,7 +187,7 @@ TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
     const auto list = warbler::makePresetList(warbler::readUserPresets(file));
     const auto index = warbler::findPresetIndex(list, change.name);
     ASSERT_EQ(index, warbler::numFactoryPresets + change.index);
-    warbler::applyPreset(target, list[index]);
+    warbler::applyPreset(target.presetTarget(), list[index]);
 
     for (auto* parameter : source.getParameters())
     {
