@@ -100,7 +100,15 @@ private:
 
     // Declaration order is destruction order in reverse: every attachment dies before its
     // control and the look and feel outlives every component that draws with it.
+    // The same object as the base class's processor, typed as ours; the shadow is deliberate.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow-field"
+#endif
     WarblerProcessor& processor;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     WarblerLookAndFeel lookAndFeel;
     juce::Image tapeImage;
     juce::Image footerImage;

@@ -500,6 +500,12 @@ void WarblerProcessor::setCurrentPresetName(const juce::String& name)
         root.removeProperty(currentPresetNameProperty, nullptr);
 }
 
+warbler::PresetTarget WarblerProcessor::presetTarget()
+{
+    return { parameters, lastSyncDivision, [this](const juce::String& name) { setCurrentPresetName(name); },
+             [this] { return getCurrentPresetName(); } };
+}
+
 juce::String WarblerProcessor::getCurrentPresetName() const
 {
     const juce::ScopedLock nameLock(presetNameLock);

@@ -1,7 +1,7 @@
-#include "PluginProcessor.h"
-#include "editor/WarblerRangeSlider.h"
 #include "support/GestureRecorder.h"
 #include "support/MouseEvents.h"
+#include "PluginProcessor.h"
+#include "editor/WarblerRangeSlider.h"
 
 #include <gtest/gtest.h>
 
