@@ -11,22 +11,9 @@
 #include "dsp/DspMath.h"
 #include "dsp/TapeEcho.h"
 
+#include "dsp/VectorMathsAvx2.h"
+
 #include <algorithm>
-#include <immintrin.h>
-
-#define NEWTLARK_AVX2 __attribute__((target("avx2")))
-#define NEWTLARK_AVX512 __attribute__((target("avx2,avx512f")))
-
-// glibc's vector maths library (libmvec, reached through libm), four doubles per call, AVX2 calling convention.
-extern "C"
-{
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_exp(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_log(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_sin(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_tanh(__m256d);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_exp(__m512d);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_log(__m512d);
-}
 
 namespace warbler::kernels
 {

@@ -121,7 +121,7 @@ void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest reques
 
     echo.widthCurrent = echo.widthTarget;
     echo.widthCoefficient = dsp::timeCoefficient(0.03, echo.sampleRate);
-    echo.widthEnhancer.prepare(echo.sampleRate, echo.widthCurrent);
+    echo.widthEnhancer.prepare(echo.sampleRate, echo.widthCurrent, echo.kernel);
 
     echo.squish.prepare(echo.sampleRate, echo.squishMode);
     echo.glide.prepare(echo.sampleRate);

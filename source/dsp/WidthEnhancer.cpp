@@ -49,14 +49,44 @@ float allpass(float& state, float g, float x)
     return y;
 }
 
-using ChainLanes = std::array<float, WidthEnhancer::chainLanes>;
+using ChainLanes = kernels::WidthChainLanes;
 
-// One allpass stage of every chain; x is replaced by the stage outputs.
-void allpassLanes(float* states, const ChainLanes& g, ChainLanes& x)
+// Every allpass stage of every chain; x is replaced by the chain outputs.
+void allpassChains(Kernel kernel, float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
 {
-    for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
-        x[c] = allpass(states[c], g[c], x[c]);
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+    {
+        kernels::widthChainsAvx2(states, gains, x);
+        return;
+    }
+#endif
+    (void)kernel;
+    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+        for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
+            x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
 }
+
+float biasedTanh(Kernel kernel, float x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+        return kernels::tanhfAvx2(x);
+#endif
+    (void)kernel;
+    return std::tanh(x);
+}
+
+// Phase 0..1 advanced by one sample.
+void advancePhase(float& phase, float step)
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+}
+
+constexpr float microDelayRate = 0.035f;
+constexpr float allpassRate = 0.011f;
 
 float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float position)
 {
@@ -82,10 +112,12 @@ float safetyTarget(float g)
 }
 } // namespace
 
-void WidthEnhancer::prepare(double engineSampleRate, double width)
+void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernelToUse)
 {
     const float fs = (float)std::max(1.0, engineSampleRate);
     sampleRate = fs;
+    kernel = kernelToUse;
+    ahead = ModulationAhead {};
 
     amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
     pole120 = pole(120.0f, fs);
@@ -175,17 +207,15 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Side harmonics: the non-linear part of a biased tanh, with its unit slope at zero removed, then DC blocked.
     const float biasTanh = std::tanh(0.075f);
-    const float t = std::tanh(1.12f * s1 + 0.075f);
+    const float t = biasedTanh(kernel, 1.12f * s1 + 0.075f);
     const float r = (t - biasTanh) / ((1.0f - biasTanh * biasTanh) * 1.12f) - s1;
     const float harmonics = r - dcPreviousInput + dcPole * dcPreviousOutput;
     dcPreviousInput = r;
     dcPreviousOutput = harmonics;
 
     // Micro-delay of the side highs: two taps of 20..54 microseconds moving in opposite directions.
-    microDelayPhase += 0.035f / fs;
-    if (microDelayPhase >= 1.0f)
-        microDelayPhase -= 1.0f;
-    const float lfo = std::sin(twoPiF * microDelayPhase);
+    const Modulation modulation = nextModulation();
+    const float lfo = modulation.microDelayLfo;
     const float high = b4 + b5;
     ring1[ringWrite1] = high;
     ring2[ringWrite2] = high;
@@ -213,11 +243,8 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     const float i2 = mid3200 - mid750;
     const float i3 = (mid9000 - mid3200) + 0.28f * (midHigh - mid9000);
 
-    allpassPhase += 0.011f / fs;
-    if (allpassPhase >= 1.0f)
-        allpassPhase -= 1.0f;
-    const float sn = std::sin(twoPiF * allpassPhase);
-    const float cs = std::cos(twoPiF * allpassPhase);
+    const float sn = modulation.allpassSin;
+    const float cs = modulation.allpassCos;
 
     // Phase-shifted side mids.
     const float x0 = b3 + 0.65f * b4;
@@ -225,16 +252,15 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
     // Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
-    const ChainLanes gains[chainStages] = {
+    const kernels::WidthChainGains gains = { {
         { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
           -(0.58f + 0.012f * sn), 0.0f, 0.0f },
         { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
         { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
           0.34f + 0.009f * cs, 0.0f, 0.0f },
-    };
+    } };
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    for (int stage = 0; stage < chainStages; ++stage)
-        allpassLanes(allpassStates.data() + 1 + stage * chainLanes, gains[stage], chain);
+    allpassChains(kernel, allpassStates.data() + 1, gains, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
@@ -261,5 +287,40 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     correlation = std::min(std::max(crossPower / (std::sqrt(outputPowerL * outputPowerR) + 1e-12f), -1.0f), 1.0f);
 
     return (double)((outL - outR) / 2.0f);
+}
+
+WidthEnhancer::Modulation WidthEnhancer::nextModulation()
+{
+    const float microDelayStep = microDelayRate / sampleRate;
+    const float allpassStep = allpassRate / sampleRate;
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+    {
+        if (ahead.next == kernels::widthBatch)
+        {
+            kernels::WidthBatch microDelayAngle, allpassAngle;
+            float micro = microDelayPhase, slow = allpassPhase;
+            for (size_t n = 0; n < (size_t)kernels::widthBatch; ++n)
+            {
+                advancePhase(micro, microDelayStep);
+                advancePhase(slow, allpassStep);
+                ahead.microDelayPhase[n] = micro;
+                ahead.allpassPhase[n] = slow;
+                microDelayAngle[n] = twoPiF * micro;
+                allpassAngle[n] = twoPiF * slow;
+            }
+            kernels::widthSinesAvx2(microDelayAngle, allpassAngle, ahead.microDelayLfo, ahead.allpassSin,
+                                    ahead.allpassCos);
+            ahead.next = 0;
+        }
+        const auto n = (size_t)ahead.next++;
+        microDelayPhase = ahead.microDelayPhase[n];
+        allpassPhase = ahead.allpassPhase[n];
+        return { ahead.microDelayLfo[n], ahead.allpassSin[n], ahead.allpassCos[n] };
+    }
+#endif
+    advancePhase(microDelayPhase, microDelayStep);
+    advancePhase(allpassPhase, allpassStep);
+    return { std::sin(twoPiF * microDelayPhase), std::sin(twoPiF * allpassPhase), std::cos(twoPiF * allpassPhase) };
 }
 } // namespace warbler
