@@ -60,9 +60,7 @@ void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output);
 // sin of four phases.
 void sinesScalar(const Lanes& phases, Lanes& result);
 
-// The width stage's float work in the vector kernels: its two slow oscillators a batch of samples ahead, its six
-// allpass chains side by side, its tanh. They agree with the scalar maths within a few units in the last place
-// (sines, tanh) or exactly (allpass chains).
+// The width stage's lanes: its two slow oscillators a batch of samples ahead, its six allpass chains side by side.
 constexpr int widthBatch = 8;
 using WidthBatch = std::array<float, widthBatch>;
 constexpr int widthChains = 8; // six chains and two unused lanes
@@ -74,12 +72,6 @@ using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
 void sinesAvx2(const Lanes& phases, Lanes& result);
-// sin of the first angles; sin and cos of the second.
-void widthSinesAvx2(const WidthBatch& first, const WidthBatch& second, WidthBatch& sinFirst, WidthBatch& sinSecond,
-                    WidthBatch& cosSecond);
-// Runs x through the three allpass stages of every chain (states: stage after stage, widthChains each).
-void widthChainsAvx2(float* states, const WidthChainGains& gains, WidthChainLanes& x);
-float tanhfAvx2(float x);
 #endif
 } // namespace kernels
 } // namespace warbler

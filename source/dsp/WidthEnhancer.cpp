@@ -1,4 +1,16 @@
+// The width stage. The scalar kernel is the plain float arithmetic; the vector kernels run the same body compiled
+// for AVX2, with three changes that keep the float output within 1e-7: the two slow oscillators are computed eight
+// samples ahead and the tanh comes from glibc's vector maths library (both within a few units in the last place of
+// the scalar functions); divisions by constants are multiplications by their reciprocals (within one unit). The six
+// allpass chains step in one 256-bit vector with the scalar arithmetic per lane, so they give the same bits.
 #include "dsp/WidthEnhancer.h"
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+#include "dsp/VectorMathsAvx2.h"
+#define NEWTLARK_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define NEWTLARK_ALWAYS_INLINE inline
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -51,29 +63,73 @@ float allpass(float& state, float g, float x)
 
 using ChainLanes = kernels::WidthChainLanes;
 
-// Every allpass stage of every chain; x is replaced by the chain outputs.
-void allpassChains(Kernel kernel, float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+// x / c for a constant c; the vector kernels multiply by the reciprocal.
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float divideByConstant(float x, float c)
 {
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if (kernel != Kernel::scalar)
-    {
-        kernels::widthChainsAvx2(states, gains, x);
-        return;
-    }
-#endif
-    (void)kernel;
+    if constexpr (vectorMaths)
+        return x * (1.0f / c);
+    else
+        return x / c;
+}
+
+// Every allpass stage of every chain; x is replaced by the chain outputs.
+void allpassChainsScalar(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+{
     for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
         for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
             x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
 }
 
-float biasedTanh(Kernel kernel, float x)
+#if NEWTLARK_HAS_AVX2_KERNEL
+static_assert(kernels::widthBatch == 8 && kernels::widthChains == 8, "one 256-bit vector of floats each");
+
+// The same in one vector: y = s - g x, then s = x + g y, in every lane.
+NEWTLARK_AVX2 void allpassChainsAvx2(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+{
+    __m256 v = _mm256_loadu_ps(x.data());
+    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+    {
+        float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
+        const __m256 g = _mm256_loadu_ps(gains[stage].data());
+        const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
+        _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
+        v = y;
+    }
+    _mm256_storeu_ps(x.data(), v);
+}
+
+NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
+                             kernels::WidthBatch& sinFirst, kernels::WidthBatch& sinSecond,
+                             kernels::WidthBatch& cosSecond)
+{
+    const __m256 a = _mm256_loadu_ps(first.data());
+    const __m256 b = _mm256_loadu_ps(second.data());
+    _mm256_storeu_ps(sinFirst.data(), _ZGVdN8v_sinf(a));
+    _mm256_storeu_ps(sinSecond.data(), _ZGVdN8v_sinf(b));
+    _mm256_storeu_ps(cosSecond.data(), _ZGVdN8v_cosf(b));
+}
+#endif
+
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if (kernel != Kernel::scalar)
-        return kernels::tanhfAvx2(x);
+    if constexpr (vectorMaths)
+    {
+        allpassChainsAvx2(states, gains, x);
+        return;
+    }
 #endif
-    (void)kernel;
+    allpassChainsScalar(states, gains, x);
+}
+
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    // The four-lane SSE entry point: one value needs no wider vector.
+    if constexpr (vectorMaths)
+        return _mm_cvtss_f32(_ZGVbN4v_tanhf(_mm_set1_ps(x)));
+#endif
     return std::tanh(x);
 }
 
@@ -102,13 +158,13 @@ float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float pos
 
 // Safety target from the output correlation: full effect while the output stays correlated, backing off as it
 // turns anti-phase.
-float safetyTarget(float g)
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float safetyTarget(float g)
 {
     if (g >= 0.05f)
         return 1.0f;
     if (g >= -0.25f)
-        return 0.75f + 0.25f * clamp01((g + 0.25f) / 0.3f);
-    return 0.4f + 0.35f * clamp01((g + 1.0f) / 0.75f);
+        return 0.75f + 0.25f * clamp01(divideByConstant<vectorMaths>(g + 0.25f, 0.3f));
+    return 0.4f + 0.35f * clamp01(divideByConstant<vectorMaths>(g + 1.0f, 0.75f));
 }
 } // namespace
 
@@ -165,7 +221,41 @@ void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernel
     safety = 1.0f;
 }
 
-double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE WidthEnhancer::Modulation WidthEnhancer::nextModulation()
+{
+    const float microDelayStep = microDelayRate / sampleRate;
+    const float allpassStep = allpassRate / sampleRate;
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        if (ahead.next == kernels::widthBatch)
+        {
+            kernels::WidthBatch microDelayAngle, allpassAngle;
+            float micro = microDelayPhase, slow = allpassPhase;
+            for (size_t n = 0; n < (size_t)kernels::widthBatch; ++n)
+            {
+                advancePhase(micro, microDelayStep);
+                advancePhase(slow, allpassStep);
+                ahead.microDelayPhase[n] = micro;
+                ahead.allpassPhase[n] = slow;
+                microDelayAngle[n] = twoPiF * micro;
+                allpassAngle[n] = twoPiF * slow;
+            }
+            sinesAvx2(microDelayAngle, allpassAngle, ahead.microDelayLfo, ahead.allpassSin, ahead.allpassCos);
+            ahead.next = 0;
+        }
+        const auto n = (size_t)ahead.next++;
+        microDelayPhase = ahead.microDelayPhase[n];
+        allpassPhase = ahead.allpassPhase[n];
+        return { ahead.microDelayLfo[n], ahead.allpassSin[n], ahead.allpassCos[n] };
+    }
+#endif
+    advancePhase(microDelayPhase, microDelayStep);
+    advancePhase(allpassPhase, allpassStep);
+    return { std::sin(twoPiF * microDelayPhase), std::sin(twoPiF * allpassPhase), std::cos(twoPiF * allpassPhase) };
+}
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR, double amountTarget)
 {
     const float fs = sampleRate;
 
@@ -192,10 +282,10 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     // Loud material gets a little less boost.
     follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
     const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
-    const float f = 1.04f - 0.1f * smoothstepF(clamp01((levelDb + 34.0f) / 27.0f));
+    const float f = 1.04f - 0.1f * smoothstepF(clamp01(divideByConstant<vectorMaths>(levelDb + 34.0f, 27.0f)));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
-    const float h = safetyTarget(correlation);
+    const float h = safetyTarget<vectorMaths>(correlation);
     const float ks = safety <= h ? safetyRise : safetyFall;
     safety = ks * safety + (1.0f - ks) * h;
 
@@ -207,14 +297,14 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Side harmonics: the non-linear part of a biased tanh, with its unit slope at zero removed, then DC blocked.
     const float biasTanh = std::tanh(0.075f);
-    const float t = biasedTanh(kernel, 1.12f * s1 + 0.075f);
-    const float r = (t - biasTanh) / ((1.0f - biasTanh * biasTanh) * 1.12f) - s1;
+    const float t = tanhF<vectorMaths>(1.12f * s1 + 0.075f);
+    const float r = divideByConstant<vectorMaths>(t - biasTanh, (1.0f - biasTanh * biasTanh) * 1.12f) - s1;
     const float harmonics = r - dcPreviousInput + dcPole * dcPreviousOutput;
     dcPreviousInput = r;
     dcPreviousOutput = harmonics;
 
     // Micro-delay of the side highs: two taps of 20..54 microseconds moving in opposite directions.
-    const Modulation modulation = nextModulation();
+    const Modulation modulation = nextModulation<vectorMaths>();
     const float lfo = modulation.microDelayLfo;
     const float high = b4 + b5;
     ring1[ringWrite1] = high;
@@ -260,7 +350,7 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
           0.34f + 0.009f * cs, 0.0f, 0.0f },
     } };
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    allpassChains(kernel, allpassStates.data() + 1, gains, chain);
+    allpassChains<vectorMaths>(allpassStates.data() + 1, gains, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
@@ -269,9 +359,9 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     follow(synthPower, u * u, synthAttack, synthRelease);
     const float r0 = std::min(8.0f, std::sqrt(midHighPower + 1e-12f) / (std::sqrt(synthPower + 1e-12f) + 0.000001f));
 
-    const float correlationGate = smoothstepF(clamp01((correlation + 0.1f) / 0.55f));
+    const float correlationGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(correlation + 0.1f, 0.55f)));
     const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (slowMid + 0.018f)));
-    const float wideGate = smoothstepF(clamp01(ratio / 0.46f));
+    const float wideGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(ratio, 0.46f)));
 
     const float s2 = s1 + 0.024f * boost * harmonics + 0.03f * boost * (h1 - h2) + 0.028f * boost * (p0 - x0);
     const float s3 = s2 + u * r0 * transientGate * correlationGate * (0.12f + 0.099f * d3) * (1.0f - wideGate) * safety;
@@ -289,38 +379,20 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     return (double)((outL - outR) / 2.0f);
 }
 
-WidthEnhancer::Modulation WidthEnhancer::nextModulation()
+#if NEWTLARK_HAS_AVX2_KERNEL
+NEWTLARK_AVX2 double enhanceAvx2(WidthEnhancer& enhancer, float wetL, float wetR, double amountTarget)
 {
-    const float microDelayStep = microDelayRate / sampleRate;
-    const float allpassStep = allpassRate / sampleRate;
+    return enhancer.enhanceWith<true>(wetL, wetR, amountTarget);
+}
+#endif
+
+double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
+{
 #if NEWTLARK_HAS_AVX2_KERNEL
     if (kernel != Kernel::scalar)
-    {
-        if (ahead.next == kernels::widthBatch)
-        {
-            kernels::WidthBatch microDelayAngle, allpassAngle;
-            float micro = microDelayPhase, slow = allpassPhase;
-            for (size_t n = 0; n < (size_t)kernels::widthBatch; ++n)
-            {
-                advancePhase(micro, microDelayStep);
-                advancePhase(slow, allpassStep);
-                ahead.microDelayPhase[n] = micro;
-                ahead.allpassPhase[n] = slow;
-                microDelayAngle[n] = twoPiF * micro;
-                allpassAngle[n] = twoPiF * slow;
-            }
-            kernels::widthSinesAvx2(microDelayAngle, allpassAngle, ahead.microDelayLfo, ahead.allpassSin,
-                                    ahead.allpassCos);
-            ahead.next = 0;
-        }
-        const auto n = (size_t)ahead.next++;
-        microDelayPhase = ahead.microDelayPhase[n];
-        allpassPhase = ahead.allpassPhase[n];
-        return { ahead.microDelayLfo[n], ahead.allpassSin[n], ahead.allpassCos[n] };
-    }
+        return enhanceAvx2(*this, wetL, wetR, amountTarget);
 #endif
-    advancePhase(microDelayPhase, microDelayStep);
-    advancePhase(allpassPhase, allpassStep);
-    return { std::sin(twoPiF * microDelayPhase), std::sin(twoPiF * allpassPhase), std::cos(twoPiF * allpassPhase) };
+    return enhanceWith<false>(wetL, wetR, amountTarget);
 }
+
 } // namespace warbler

@@ -78,6 +78,9 @@ struct WidthEnhancer
         float microDelayLfo, allpassSin, allpassCos;
     };
     // Advances both oscillator phases by one sample.
-    Modulation nextModulation();
+    template <bool vectorMaths> Modulation nextModulation();
+
+    // enhance with the scalar kernel's maths or the vector kernels' (see WidthEnhancer.cpp).
+    template <bool vectorMaths> double enhanceWith(float wetL, float wetR, double amountTarget);
 };
 } // namespace warbler

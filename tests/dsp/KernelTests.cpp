@@ -19,7 +19,8 @@ struct Case
     int channels;
     int blockSize;
     Settings settings;
-    Settings changeHalfway; // applied between two blocks in the middle of the run; may be empty
+    Settings changeHalfway;        // applied between two blocks in the middle of the run; may be empty
+    bool sameSignalInBoth = false; // stereo with identical channels: the widener has to make all of the side
 };
 
 void burnOn(WarblerProcessor& p)
@@ -67,7 +68,7 @@ std::vector<float> renderThrough(const Case& c, const char* kernelRequest, warbl
         const float t = i > frames / 2 ? 1.0f : 0.0f;
         signal[i] = b + t * toneL[i];
         if (c.channels == 2)
-            signal[frames + i] = 0.5f * b + t * toneR[i];
+            signal[frames + i] = c.sameSignalInBoth ? signal[i] : 0.5f * b + t * toneR[i];
     }
 
     juce::MidiBuffer midi;
@@ -100,6 +101,40 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
         { "squish alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "squish", 2.0f); }, {} },
         { "width alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); }, {} },
         { "narrow width", 44100.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "width", 20.0f); }, {} },
+        { "width 75 %, 96 kHz, block 17",
+          96000.0,
+          2,
+          17,
+          [](WarblerProcessor& p) { setPlain(p, "width", 75.0f); },
+          {} },
+        { "width 55 %, 44.1 kHz, block 1",
+          44100.0,
+          2,
+          1,
+          [](WarblerProcessor& p) { setPlain(p, "width", 55.0f); },
+          {} },
+        { "width 100 %, the same signal in both channels",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); },
+          {},
+          true },
+        { "width 90 %, the same signal in both channels, everything else on",
+          44100.0,
+          2,
+          17,
+          [](WarblerProcessor& p)
+          {
+              allOn(p);
+              setPlain(p, "pingPong", 0.0f);
+              setPlain(p, "width", 90.0f);
+          },
+          {},
+          true },
+        { "width raised from 50 % to 100 % halfway", 48000.0, 2, 17,
+          [](WarblerProcessor& p) { setPlain(p, "width", 50.0f); },
+          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); } },
         { "glide alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "glideDown2", 1.0f); }, {} },
         { "memory alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "memory", 100.0f); }, {} },
         { "ping-pong alone", 48000.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "pingPong", 1.0f); }, {} },
