@@ -79,5 +79,18 @@ void sines(Kernel kernel, const Lanes& phases, Lanes& result)
     (void)kernel;
     sinesScalar(phases, result);
 }
+
+void tanhs(Kernel kernel, const Pair& x, Pair& result)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+    {
+        tanhsSse(x, result);
+        return;
+    }
+#endif
+    (void)kernel;
+    tanhsScalar(x, result);
+}
 } // namespace kernels
 } // namespace warbler

@@ -53,12 +53,19 @@ void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output)
 // sin of four phases with the given kernel.
 void sines(Kernel kernel, const Lanes& phases, Lanes& result);
 
+using Pair = std::array<double, 2>;
+// tanh of two values with the given kernel.
+void tanhs(Kernel kernel, const Pair& x, Pair& result);
+
 // Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
 // high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
 void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output);
 
 // sin of four phases.
 void sinesScalar(const Lanes& phases, Lanes& result);
+
+// tanh of two values.
+void tanhsScalar(const Pair& x, Pair& result);
 
 // The width stage's lanes: its two slow oscillators a batch of samples ahead, its six allpass chains side by side.
 constexpr int widthBatch = 8;
@@ -72,6 +79,7 @@ using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
 void sinesAvx2(const Lanes& phases, Lanes& result);
+void tanhsSse(const Pair& x, Pair& result);
 #endif
 } // namespace kernels
 } // namespace warbler

@@ -310,6 +310,12 @@ NEWTLARK_AVX2 void sinesAvx2(const Lanes& phases, Lanes& result)
 {
     store(result, _ZGVdN4v_sin(load(phases)));
 }
+
+// Two values fill one SSE vector.
+void tanhsSse(const Pair& x, Pair& result)
+{
+    _mm_storeu_pd(result.data(), _ZGVbN2v_tanh(_mm_loadu_pd(x.data())));
+}
 } // namespace warbler::kernels
 
 #endif

@@ -214,8 +214,8 @@ struct WriteContext
     double pingPong;
 };
 
-// The inputs of the feedback and output path of one channel.
-void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input)
+// The inputs of the feedback and output path of one channel, without the MEMORY ghost; band is the ghost's band-pass.
+void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input, double& band)
 {
     const int other = 1 - ch;
     TapeEcho::MemoryBand& memory = echo.memoryBands[(size_t)ch];
@@ -224,7 +224,7 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
     const double ghost = echo.mainLines[(size_t)ch][echo.mainWriteIndex];
     memory.lowPass += (ghost - memory.lowPass) * echo.coefficient2200Hz;
     memory.highPass += (memory.lowPass - memory.highPass) * echo.coefficient30Hz;
-    const double band = memory.lowPass - memory.highPass;
+    band = memory.lowPass - memory.highPass;
 
     // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
     const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
@@ -234,17 +234,33 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
     const double y = limited + w.feed[ch];
 
     input[(size_t)(TapeEcho::feedbackLane + ch)] = y;
-    // At MEMORY 0 the ghost term is an exact zero, so its tanh is left out.
-    input[(size_t)(TapeEcho::outputLane + ch)] =
-        dsp::exactlyEqual(w.memoryGain, 0.0) ? y : std::tanh(ghostDrive * band) / ghostDrive * w.memoryGain + y;
+    input[(size_t)(TapeEcho::outputLane + ch)] = y;
+}
+
+// Adds the saturated MEMORY ghost of both channels to their output path inputs. At MEMORY 0 the ghost term is an
+// exact zero, so its tanh is left out.
+void addGhosts(const TapeEcho& echo, const WriteContext& w, const kernels::Pair& bands, kernels::Lanes& input)
+{
+    if (dsp::exactlyEqual(w.memoryGain, 0.0))
+        return;
+    const kernels::Pair driven { ghostDrive * bands[0], ghostDrive * bands[1] };
+    kernels::Pair shaped;
+    kernels::tanhs(echo.kernel, driven, shaped);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        double& y = input[TapeEcho::outputLane + ch];
+        y = shaped[ch] / ghostDrive * w.memoryGain + y;
+    }
 }
 
 // Feeds both channels through their feedback and output paths and writes the results into the lines.
 void writeLines(TapeEcho& echo, const WriteContext& w)
 {
     kernels::Lanes input;
-    pathInputs(echo, w, 0, input);
-    pathInputs(echo, w, 1, input);
+    kernels::Pair bands;
+    pathInputs(echo, w, 0, input, bands[0]);
+    pathInputs(echo, w, 1, input, bands[1]);
+    addGhosts(echo, w, bands, input);
 
     kernels::Lanes output;
     kernels::stepPaths(echo.kernel, echo, input, output);
