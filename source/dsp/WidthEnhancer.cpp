@@ -380,10 +380,14 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
 }
 
 #if NEWTLARK_HAS_AVX2_KERNEL
+namespace
+{
+// The vector kernels' body, with everything inlined into it compiled for AVX2.
 NEWTLARK_AVX2 double enhanceAvx2(WidthEnhancer& enhancer, float wetL, float wetR, double amountTarget)
 {
     return enhancer.enhanceWith<true>(wetL, wetR, amountTarget);
 }
+} // namespace
 #endif
 
 double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
