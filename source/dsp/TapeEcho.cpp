@@ -50,7 +50,8 @@ struct TapPair
     double right;
 };
 
-double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after, size_t afterNext, double t)
+NEWTLARK_ALWAYS_INLINE double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after,
+                                         size_t afterNext, double t)
 {
     const double xm1 = line[before];
     const double x0 = line[i];

@@ -5,11 +5,10 @@
 // allpass chains step in one 256-bit vector with the scalar arithmetic per lane, so they give the same bits.
 #include "dsp/WidthEnhancer.h"
 
+#include "dsp/DspMath.h"
+
 #if NEWTLARK_HAS_AVX2_KERNEL
 #include "dsp/VectorMathsAvx2.h"
-#define NEWTLARK_ALWAYS_INLINE __attribute__((always_inline)) inline
-#else
-#define NEWTLARK_ALWAYS_INLINE inline
 #endif
 
 #include <algorithm>
