@@ -50,8 +50,10 @@ using Lanes = std::array<double, numLanes>;
 // Steps the four write paths by one sample with the given kernel (see below).
 void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output);
 
-// sin of four phases with the given kernel.
-void sines(Kernel kernel, const Lanes& phases, Lanes& result);
+constexpr int sineBatchFrames = 8;
+using SineBatch = std::array<Lanes, sineBatchFrames>;
+// sin of the four phases of several frames with a vector kernel (which takes them eight at a time on AVX-512).
+void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result);
 
 using Pair = std::array<double, 2>;
 // tanh of two values with the given kernel.
@@ -78,8 +80,9 @@ using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
 #if NEWTLARK_HAS_AVX2_KERNEL
 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
-void sinesAvx2(const Lanes& phases, Lanes& result);
 void tanhsSse(const Pair& x, Pair& result);
+void sineBatchAvx2(const SineBatch& phases, SineBatch& result);
+void sineBatchAvx512(const SineBatch& phases, SineBatch& result);
 #endif
 } // namespace kernels
 } // namespace warbler

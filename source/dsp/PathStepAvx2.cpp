@@ -306,9 +306,18 @@ NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& ou
     stepPathLanes(echo, input, output, true);
 }
 
-NEWTLARK_AVX2 void sinesAvx2(const Lanes& phases, Lanes& result)
+NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)
 {
-    store(result, _ZGVdN4v_sin(load(phases)));
+    for (size_t n = 0; n < phases.size(); ++n)
+        store(result[n], _ZGVdN4v_sin(load(phases[n])));
+}
+
+// Two frames per eight-lane call.
+NEWTLARK_AVX512 void sineBatchAvx512(const SineBatch& phases, SineBatch& result)
+{
+    static_assert(sineBatchFrames % 2 == 0 && sizeof(Lanes[2]) == sizeof(__m512d), "two frames fill one vector");
+    for (size_t n = 0; n < phases.size(); n += 2)
+        _mm512_storeu_pd(result[n].data(), _ZGVeN8v_sin(_mm512_loadu_pd(phases[n].data())));
 }
 
 // Two values fill one SSE vector.

@@ -180,13 +180,48 @@ std::uint32_t xorshift(std::uint32_t x)
     return x;
 }
 
+// The sines of wow (and its second harmonic), flutter and fast flutter. Advances their phases by one frame.
+const kernels::Lanes& modulationSines(TapeEcho& echo)
+{
+    const double fs = echo.sampleRate;
+    auto advance = [&echo, fs]
+    {
+        advancePhase(echo.wowPhase, wowHz, fs);
+        advancePhase(echo.flutterPhase, flutterHz, fs);
+        advancePhase(echo.fastFlutterPhase, fastFlutterHz, fs);
+        return kernels::Lanes { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
+    };
+    TapeEcho::ModulationAhead& ahead = echo.modulationAhead;
+    if (echo.kernel == Kernel::scalar)
+    {
+        kernels::sinesScalar(advance(), ahead.sines[0]);
+        return ahead.sines[0];
+    }
+
+    // The vector kernels work a batch of frames ahead: the phases run on as frame by frame, the sines come in as
+    // few calls as the vector width allows.
+    if (ahead.next == kernels::sineBatchFrames)
+    {
+        const double wow = echo.wowPhase, flutter = echo.flutterPhase, fastFlutter = echo.fastFlutterPhase;
+        for (auto& phases : ahead.phases)
+            phases = advance();
+        echo.wowPhase = wow;
+        echo.flutterPhase = flutter;
+        echo.fastFlutterPhase = fastFlutter;
+        kernels::sineBatch(echo.kernel, ahead.phases, ahead.sines);
+        ahead.next = 0;
+    }
+    const auto n = (size_t)ahead.next++;
+    echo.wowPhase = ahead.phases[n][0];
+    echo.flutterPhase = ahead.phases[n][2];
+    echo.fastFlutterPhase = ahead.phases[n][3];
+    return ahead.sines[n];
+}
+
 // Wow, flutter and a slow random drift, as a relative change of the delay time.
 double nextModulation(TapeEcho& echo)
 {
     const double fs = echo.sampleRate;
-    advancePhase(echo.wowPhase, wowHz, fs);
-    advancePhase(echo.flutterPhase, flutterHz, fs);
-    advancePhase(echo.fastFlutterPhase, fastFlutterHz, fs);
 
     if (echo.driftCountdown-- <= 0)
     {
@@ -196,9 +231,7 @@ double nextModulation(TapeEcho& echo)
     }
     echo.driftCurrent += (echo.driftTarget - echo.driftCurrent) * echo.coefficient350ms;
 
-    const kernels::Lanes phases { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
-    kernels::Lanes s;
-    kernels::sines(echo.kernel, phases, s);
+    const kernels::Lanes& s = modulationSines(echo);
 
     return (0.00065 * s[0] + 0.00018 * s[1] + 0.000035 * s[2] + 0.000012 * s[3] + 0.00032 * echo.driftCurrent) *
            echo.wowDepth;

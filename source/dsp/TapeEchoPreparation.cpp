@@ -51,6 +51,7 @@ void resetRunningState(TapeEcho& echo)
     echo.wowPhase = 0.0;
     echo.flutterPhase = 0.0;
     echo.fastFlutterPhase = 0.0;
+    echo.modulationAhead = {};
     echo.driftTarget = 0.0;
     echo.driftCurrent = 0.0;
     echo.noiseState = noiseSeed;

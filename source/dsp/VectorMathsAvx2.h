@@ -26,6 +26,7 @@ extern "C"
     __m128 _ZGVbN4v_tanhf(__m128);
     NEWTLARK_AVX512 __m512d _ZGVeN8v_exp(__m512d);
     NEWTLARK_AVX512 __m512d _ZGVeN8v_log(__m512d);
+    NEWTLARK_AVX512 __m512d _ZGVeN8v_sin(__m512d);
 }
 
 #endif

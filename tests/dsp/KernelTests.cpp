@@ -205,6 +205,52 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
     }
 }
 
+// The vector kernels compute the modulation sines a batch of frames ahead; preparing again in the middle of a batch
+// must start from scratch like a new instance, bit for bit.
+TEST(Kernels, PreparingAgainInTheMiddleOfABatchStartsAfresh)
+{
+    if (!warbler::cpuRunsAvx2Kernel())
+        GTEST_SKIP() << "this CPU or build has no vector kernel";
+
+    constexpr int blockSize = 17;
+    // Long enough for several repeats at the shortest free time.
+    const auto input = dsptest::noise(12000, 0.5f, 5u);
+    auto render = [&](WarblerProcessor& p, size_t frames)
+    {
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block(2, blockSize);
+        for (size_t start = 0; start + blockSize <= frames; start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom(ch, 0, input.data() + start, blockSize);
+            p.processBlock(block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert(out.end(), block.getReadPointer(ch), block.getReadPointer(ch) + blockSize);
+        }
+        return out;
+    };
+
+    WarblerProcessor used, fresh;
+    for (auto* p : { &used, &fresh })
+    {
+        allOn(*p);
+        setPlain(*p, "sync", 0.0f);
+        setPlain(*p, "time", 80.0f);
+    }
+    used.prepareToPlay(48000.0, blockSize);
+    render(used, 3 * blockSize); // 51 frames: the batch is part-used
+    used.prepareToPlay(48000.0, blockSize);
+    fresh.prepareToPlay(48000.0, blockSize);
+    ASSERT_NE(used.engine.kernel, warbler::Kernel::scalar);
+
+    const auto a = render(used, input.size());
+    const auto b = render(fresh, input.size());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "sample " << i;
+}
+
 TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuRunsIt)
 {
     using warbler::Kernel;
