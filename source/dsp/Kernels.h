@@ -22,7 +22,7 @@ enum class Kernel
 {
     scalar,
     avx2,
-    avx512, // the AVX2 kernel with the saturator's logs and exps eight lanes wide
+    avx512, // the AVX2 kernel with the saturator's logs and exps and the modulation sines eight lanes wide
 };
 
 enum class KernelRequest

@@ -3,7 +3,7 @@
 // that divisions by constants become multiplications by their reciprocals; log, exp, tanh and sin come from glibc's
 // vector maths library, within a few units in the last place of the scalar functions, and the saturator's
 // v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)). The AVX-512 kernel differs only in taking
-// the saturator's logs and exps eight at a time.
+// the saturator's logs and exps, and the modulation sines of two frames, eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
