@@ -4,6 +4,14 @@
 #include <cmath>
 #include <functional>
 
+// For the short per-sample helpers whose calls the compiler would otherwise keep: inlined, the left and right
+// channel's arithmetic interleaves. Only a hint where the compiler has no such attribute.
+#if defined(__GNUC__) || defined(__clang__)
+#define NEWTLARK_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define NEWTLARK_ALWAYS_INLINE inline
+#endif
+
 namespace warbler::dsp
 {
 constexpr double pi = 3.14159265358979323846;

@@ -67,17 +67,36 @@ void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output)
     stepPathsScalar(echo, input, output);
 }
 
-void sines(Kernel kernel, const Lanes& phases, Lanes& result)
+void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result)
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if (kernel != Kernel::scalar)
+    if (kernel == Kernel::avx512)
     {
-        sinesAvx2(phases, result);
+        sineBatchAvx512(phases, result);
+        return;
+    }
+    if (kernel == Kernel::avx2)
+    {
+        sineBatchAvx2(phases, result);
         return;
     }
 #endif
     (void)kernel;
-    sinesScalar(phases, result);
+    for (size_t n = 0; n < phases.size(); ++n)
+        sinesScalar(phases[n], result[n]);
+}
+
+void tanhs(Kernel kernel, const Pair& x, Pair& result)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+    {
+        tanhsSse(x, result);
+        return;
+    }
+#endif
+    (void)kernel;
+    tanhsScalar(x, result);
 }
 } // namespace kernels
 } // namespace warbler

@@ -22,7 +22,7 @@ enum class Kernel
 {
     scalar,
     avx2,
-    avx512, // the AVX2 kernel with the saturator's logs and exps eight lanes wide
+    avx512, // the AVX2 kernel with the saturator's logs and exps and the modulation sines eight lanes wide
 };
 
 enum class KernelRequest
@@ -50,8 +50,14 @@ using Lanes = std::array<double, numLanes>;
 // Steps the four write paths by one sample with the given kernel (see below).
 void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output);
 
-// sin of four phases with the given kernel.
-void sines(Kernel kernel, const Lanes& phases, Lanes& result);
+constexpr int sineBatchFrames = 8;
+using SineBatch = std::array<Lanes, sineBatchFrames>;
+// sin of the four phases of several frames with a vector kernel (which takes them eight at a time on AVX-512).
+void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result);
+
+using Pair = std::array<double, 2>;
+// tanh of two values with the given kernel.
+void tanhs(Kernel kernel, const Pair& x, Pair& result);
 
 // Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
 // high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
@@ -60,10 +66,23 @@ void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output);
 // sin of four phases.
 void sinesScalar(const Lanes& phases, Lanes& result);
 
+// tanh of two values.
+void tanhsScalar(const Pair& x, Pair& result);
+
+// The width stage's lanes: its two slow oscillators a batch of samples ahead, its six allpass chains side by side.
+constexpr int widthBatch = 8;
+using WidthBatch = std::array<float, widthBatch>;
+constexpr int widthChains = 8; // six chains and two unused lanes
+constexpr int widthChainStages = 3;
+using WidthChainLanes = std::array<float, widthChains>;
+using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
+
 #if NEWTLARK_HAS_AVX2_KERNEL
 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
-void sinesAvx2(const Lanes& phases, Lanes& result);
+void tanhsSse(const Pair& x, Pair& result);
+void sineBatchAvx2(const SineBatch& phases, SineBatch& result);
+void sineBatchAvx512(const SineBatch& phases, SineBatch& result);
 #endif
 } // namespace kernels
 } // namespace warbler

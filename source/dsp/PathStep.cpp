@@ -73,4 +73,10 @@ void sinesScalar(const Lanes& phases, Lanes& result)
     for (size_t i = 0; i < (size_t)numLanes; ++i)
         result[i] = std::sin(phases[i]);
 }
+
+void tanhsScalar(const Pair& x, Pair& result)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        result[i] = std::tanh(x[i]);
+}
 } // namespace warbler::kernels

@@ -3,7 +3,7 @@
 // that divisions by constants become multiplications by their reciprocals; log, exp, tanh and sin come from glibc's
 // vector maths library, within a few units in the last place of the scalar functions, and the saturator's
 // v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)). The AVX-512 kernel differs only in taking
-// the saturator's logs and exps eight at a time.
+// the saturator's logs and exps, and the modulation sines of two frames, eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -11,22 +11,9 @@
 #include "dsp/DspMath.h"
 #include "dsp/TapeEcho.h"
 
+#include "dsp/VectorMathsAvx2.h"
+
 #include <algorithm>
-#include <immintrin.h>
-
-#define NEWTLARK_AVX2 __attribute__((target("avx2")))
-#define NEWTLARK_AVX512 __attribute__((target("avx2,avx512f")))
-
-// glibc's vector maths library (libmvec, reached through libm), four doubles per call, AVX2 calling convention.
-extern "C"
-{
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_exp(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_log(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_sin(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_tanh(__m256d);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_exp(__m512d);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_log(__m512d);
-}
 
 namespace warbler::kernels
 {
@@ -319,9 +306,24 @@ NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& ou
     stepPathLanes(echo, input, output, true);
 }
 
-NEWTLARK_AVX2 void sinesAvx2(const Lanes& phases, Lanes& result)
+NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)
 {
-    store(result, _ZGVdN4v_sin(load(phases)));
+    for (size_t n = 0; n < phases.size(); ++n)
+        store(result[n], _ZGVdN4v_sin(load(phases[n])));
+}
+
+// Two frames per eight-lane call.
+NEWTLARK_AVX512 void sineBatchAvx512(const SineBatch& phases, SineBatch& result)
+{
+    static_assert(sineBatchFrames % 2 == 0 && sizeof(Lanes[2]) == sizeof(__m512d), "two frames fill one vector");
+    for (size_t n = 0; n < phases.size(); n += 2)
+        _mm512_storeu_pd(result[n].data(), _ZGVeN8v_sin(_mm512_loadu_pd(phases[n].data())));
+}
+
+// Two values fill one SSE vector.
+void tanhsSse(const Pair& x, Pair& result)
+{
+    _mm_storeu_pd(result.data(), _ZGVbN2v_tanh(_mm_loadu_pd(x.data())));
 }
 } // namespace warbler::kernels
 

@@ -50,7 +50,8 @@ struct TapPair
     double right;
 };
 
-double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after, size_t afterNext, double t)
+NEWTLARK_ALWAYS_INLINE double catmullRom(const std::vector<double>& line, size_t before, size_t i, size_t after,
+                                         size_t afterNext, double t)
 {
     const double xm1 = line[before];
     const double x0 = line[i];
@@ -179,13 +180,48 @@ std::uint32_t xorshift(std::uint32_t x)
     return x;
 }
 
+// The sines of wow (and its second harmonic), flutter and fast flutter. Advances their phases by one frame.
+const kernels::Lanes& modulationSines(TapeEcho& echo)
+{
+    const double fs = echo.sampleRate;
+    auto advance = [&echo, fs]
+    {
+        advancePhase(echo.wowPhase, wowHz, fs);
+        advancePhase(echo.flutterPhase, flutterHz, fs);
+        advancePhase(echo.fastFlutterPhase, fastFlutterHz, fs);
+        return kernels::Lanes { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
+    };
+    TapeEcho::ModulationAhead& ahead = echo.modulationAhead;
+    if (echo.kernel == Kernel::scalar)
+    {
+        kernels::sinesScalar(advance(), ahead.sines[0]);
+        return ahead.sines[0];
+    }
+
+    // The vector kernels work a batch of frames ahead: the phases run on as frame by frame, the sines come in as
+    // few calls as the vector width allows.
+    if (ahead.next == kernels::sineBatchFrames)
+    {
+        const double wow = echo.wowPhase, flutter = echo.flutterPhase, fastFlutter = echo.fastFlutterPhase;
+        for (auto& phases : ahead.phases)
+            phases = advance();
+        echo.wowPhase = wow;
+        echo.flutterPhase = flutter;
+        echo.fastFlutterPhase = fastFlutter;
+        kernels::sineBatch(echo.kernel, ahead.phases, ahead.sines);
+        ahead.next = 0;
+    }
+    const auto n = (size_t)ahead.next++;
+    echo.wowPhase = ahead.phases[n][0];
+    echo.flutterPhase = ahead.phases[n][2];
+    echo.fastFlutterPhase = ahead.phases[n][3];
+    return ahead.sines[n];
+}
+
 // Wow, flutter and a slow random drift, as a relative change of the delay time.
 double nextModulation(TapeEcho& echo)
 {
     const double fs = echo.sampleRate;
-    advancePhase(echo.wowPhase, wowHz, fs);
-    advancePhase(echo.flutterPhase, flutterHz, fs);
-    advancePhase(echo.fastFlutterPhase, fastFlutterHz, fs);
 
     if (echo.driftCountdown-- <= 0)
     {
@@ -195,9 +231,7 @@ double nextModulation(TapeEcho& echo)
     }
     echo.driftCurrent += (echo.driftTarget - echo.driftCurrent) * echo.coefficient350ms;
 
-    const kernels::Lanes phases { echo.wowPhase, 2.0 * echo.wowPhase, echo.flutterPhase, echo.fastFlutterPhase };
-    kernels::Lanes s;
-    kernels::sines(echo.kernel, phases, s);
+    const kernels::Lanes& s = modulationSines(echo);
 
     return (0.00065 * s[0] + 0.00018 * s[1] + 0.000035 * s[2] + 0.000012 * s[3] + 0.00032 * echo.driftCurrent) *
            echo.wowDepth;
@@ -214,8 +248,8 @@ struct WriteContext
     double pingPong;
 };
 
-// The inputs of the feedback and output path of one channel.
-void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input)
+// The inputs of the feedback and output path of one channel, without the MEMORY ghost; band is the ghost's band-pass.
+void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input, double& band)
 {
     const int other = 1 - ch;
     TapeEcho::MemoryBand& memory = echo.memoryBands[(size_t)ch];
@@ -224,7 +258,7 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
     const double ghost = echo.mainLines[(size_t)ch][echo.mainWriteIndex];
     memory.lowPass += (ghost - memory.lowPass) * echo.coefficient2200Hz;
     memory.highPass += (memory.lowPass - memory.highPass) * echo.coefficient30Hz;
-    const double band = memory.lowPass - memory.highPass;
+    band = memory.lowPass - memory.highPass;
 
     // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
     const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
@@ -234,17 +268,33 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
     const double y = limited + w.feed[ch];
 
     input[(size_t)(TapeEcho::feedbackLane + ch)] = y;
-    // At MEMORY 0 the ghost term is an exact zero, so its tanh is left out.
-    input[(size_t)(TapeEcho::outputLane + ch)] =
-        dsp::exactlyEqual(w.memoryGain, 0.0) ? y : std::tanh(ghostDrive * band) / ghostDrive * w.memoryGain + y;
+    input[(size_t)(TapeEcho::outputLane + ch)] = y;
+}
+
+// Adds the saturated MEMORY ghost of both channels to their output path inputs. At MEMORY 0 the ghost term is an
+// exact zero, so its tanh is left out.
+void addGhosts(const TapeEcho& echo, const WriteContext& w, const kernels::Pair& bands, kernels::Lanes& input)
+{
+    if (dsp::exactlyEqual(w.memoryGain, 0.0))
+        return;
+    const kernels::Pair driven { ghostDrive * bands[0], ghostDrive * bands[1] };
+    kernels::Pair shaped;
+    kernels::tanhs(echo.kernel, driven, shaped);
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        double& y = input[TapeEcho::outputLane + ch];
+        y = shaped[ch] / ghostDrive * w.memoryGain + y;
+    }
 }
 
 // Feeds both channels through their feedback and output paths and writes the results into the lines.
 void writeLines(TapeEcho& echo, const WriteContext& w)
 {
     kernels::Lanes input;
-    pathInputs(echo, w, 0, input);
-    pathInputs(echo, w, 1, input);
+    kernels::Pair bands;
+    pathInputs(echo, w, 0, input, bands[0]);
+    pathInputs(echo, w, 1, input, bands[1]);
+    addGhosts(echo, w, bands, input);
 
     kernels::Lanes output;
     kernels::stepPaths(echo.kernel, echo, input, output);

@@ -153,6 +153,15 @@ struct TapeEcho
     double driftCurrent = 0.0;
     int driftCountdown = 0;
     std::uint32_t noiseState = 1;
+    // The vector kernels take the four modulation sines of several frames at once: the phases of the coming frames
+    // (advanced exactly as frame by frame) and their sines. next == frames means that all have been used.
+    struct ModulationAhead
+    {
+        kernels::SineBatch phases {};
+        kernels::SineBatch sines {};
+        int next = kernels::sineBatchFrames;
+    };
+    ModulationAhead modulationAhead;
 
     std::array<MemoryBand, 2> memoryBands {};
     PathLanes paths;

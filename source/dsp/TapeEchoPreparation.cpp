@@ -51,6 +51,7 @@ void resetRunningState(TapeEcho& echo)
     echo.wowPhase = 0.0;
     echo.flutterPhase = 0.0;
     echo.fastFlutterPhase = 0.0;
+    echo.modulationAhead = {};
     echo.driftTarget = 0.0;
     echo.driftCurrent = 0.0;
     echo.noiseState = noiseSeed;
@@ -121,7 +122,7 @@ void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest reques
 
     echo.widthCurrent = echo.widthTarget;
     echo.widthCoefficient = dsp::timeCoefficient(0.03, echo.sampleRate);
-    echo.widthEnhancer.prepare(echo.sampleRate, echo.widthCurrent);
+    echo.widthEnhancer.prepare(echo.sampleRate, echo.widthCurrent, echo.kernel);
 
     echo.squish.prepare(echo.sampleRate, echo.squishMode);
     echo.glide.prepare(echo.sampleRate);

@@ -1,4 +1,15 @@
+// The width stage. The scalar kernel is the plain float arithmetic; the vector kernels run the same body compiled
+// for AVX2, with three changes that keep the float output within 1e-7: the two slow oscillators are computed eight
+// samples ahead and the tanh comes from glibc's vector maths library (both within a few units in the last place of
+// the scalar functions); divisions by constants are multiplications by their reciprocals (within one unit). The six
+// allpass chains step in one 256-bit vector with the scalar arithmetic per lane, so they give the same bits.
 #include "dsp/WidthEnhancer.h"
+
+#include "dsp/DspMath.h"
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+#include "dsp/VectorMathsAvx2.h"
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -49,14 +60,88 @@ float allpass(float& state, float g, float x)
     return y;
 }
 
-using ChainLanes = std::array<float, WidthEnhancer::chainLanes>;
+using ChainLanes = kernels::WidthChainLanes;
 
-// One allpass stage of every chain; x is replaced by the stage outputs.
-void allpassLanes(float* states, const ChainLanes& g, ChainLanes& x)
+// x / c for a constant c; the vector kernels multiply by the reciprocal.
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float divideByConstant(float x, float c)
 {
-    for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
-        x[c] = allpass(states[c], g[c], x[c]);
+    if constexpr (vectorMaths)
+        return x * (1.0f / c);
+    else
+        return x / c;
 }
+
+// Every allpass stage of every chain; x is replaced by the chain outputs.
+void allpassChainsScalar(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+{
+    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+        for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
+            x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
+}
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+static_assert(kernels::widthBatch == 8 && kernels::widthChains == 8, "one 256-bit vector of floats each");
+
+// The same in one vector: y = s - g x, then s = x + g y, in every lane.
+NEWTLARK_AVX2 void allpassChainsAvx2(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+{
+    __m256 v = _mm256_loadu_ps(x.data());
+    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+    {
+        float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
+        const __m256 g = _mm256_loadu_ps(gains[stage].data());
+        const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
+        _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
+        v = y;
+    }
+    _mm256_storeu_ps(x.data(), v);
+}
+
+NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
+                             kernels::WidthBatch& sinFirst, kernels::WidthBatch& sinSecond,
+                             kernels::WidthBatch& cosSecond)
+{
+    const __m256 a = _mm256_loadu_ps(first.data());
+    const __m256 b = _mm256_loadu_ps(second.data());
+    _mm256_storeu_ps(sinFirst.data(), _ZGVdN8v_sinf(a));
+    _mm256_storeu_ps(sinSecond.data(), _ZGVdN8v_sinf(b));
+    _mm256_storeu_ps(cosSecond.data(), _ZGVdN8v_cosf(b));
+}
+#endif
+
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        allpassChainsAvx2(states, gains, x);
+        return;
+    }
+#endif
+    allpassChainsScalar(states, gains, x);
+}
+
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    // The four-lane SSE entry point: one value needs no wider vector.
+    if constexpr (vectorMaths)
+        return _mm_cvtss_f32(_ZGVbN4v_tanhf(_mm_set1_ps(x)));
+#endif
+    return std::tanh(x);
+}
+
+// Phase 0..1 advanced by one sample.
+void advancePhase(float& phase, float step)
+{
+    phase += step;
+    if (phase >= 1.0f)
+        phase -= 1.0f;
+}
+
+constexpr float microDelayRate = 0.035f;
+constexpr float allpassRate = 0.011f;
 
 float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float position)
 {
@@ -72,20 +157,22 @@ float readRing(const std::array<float, WidthEnhancer::ringSize>& ring, float pos
 
 // Safety target from the output correlation: full effect while the output stays correlated, backing off as it
 // turns anti-phase.
-float safetyTarget(float g)
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float safetyTarget(float g)
 {
     if (g >= 0.05f)
         return 1.0f;
     if (g >= -0.25f)
-        return 0.75f + 0.25f * clamp01((g + 0.25f) / 0.3f);
-    return 0.4f + 0.35f * clamp01((g + 1.0f) / 0.75f);
+        return 0.75f + 0.25f * clamp01(divideByConstant<vectorMaths>(g + 0.25f, 0.3f));
+    return 0.4f + 0.35f * clamp01(divideByConstant<vectorMaths>(g + 1.0f, 0.75f));
 }
 } // namespace
 
-void WidthEnhancer::prepare(double engineSampleRate, double width)
+void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernelToUse)
 {
     const float fs = (float)std::max(1.0, engineSampleRate);
     sampleRate = fs;
+    kernel = kernelToUse;
+    ahead = ModulationAhead {};
 
     amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
     pole120 = pole(120.0f, fs);
@@ -133,7 +220,41 @@ void WidthEnhancer::prepare(double engineSampleRate, double width)
     safety = 1.0f;
 }
 
-double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE WidthEnhancer::Modulation WidthEnhancer::nextModulation()
+{
+    const float microDelayStep = microDelayRate / sampleRate;
+    const float allpassStep = allpassRate / sampleRate;
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        if (ahead.next == kernels::widthBatch)
+        {
+            kernels::WidthBatch microDelayAngle, allpassAngle;
+            float micro = microDelayPhase, slow = allpassPhase;
+            for (size_t n = 0; n < (size_t)kernels::widthBatch; ++n)
+            {
+                advancePhase(micro, microDelayStep);
+                advancePhase(slow, allpassStep);
+                ahead.microDelayPhase[n] = micro;
+                ahead.allpassPhase[n] = slow;
+                microDelayAngle[n] = twoPiF * micro;
+                allpassAngle[n] = twoPiF * slow;
+            }
+            sinesAvx2(microDelayAngle, allpassAngle, ahead.microDelayLfo, ahead.allpassSin, ahead.allpassCos);
+            ahead.next = 0;
+        }
+        const auto n = (size_t)ahead.next++;
+        microDelayPhase = ahead.microDelayPhase[n];
+        allpassPhase = ahead.allpassPhase[n];
+        return { ahead.microDelayLfo[n], ahead.allpassSin[n], ahead.allpassCos[n] };
+    }
+#endif
+    advancePhase(microDelayPhase, microDelayStep);
+    advancePhase(allpassPhase, allpassStep);
+    return { std::sin(twoPiF * microDelayPhase), std::sin(twoPiF * allpassPhase), std::cos(twoPiF * allpassPhase) };
+}
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR, double amountTarget)
 {
     const float fs = sampleRate;
 
@@ -160,10 +281,10 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     // Loud material gets a little less boost.
     follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
     const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
-    const float f = 1.04f - 0.1f * smoothstepF(clamp01((levelDb + 34.0f) / 27.0f));
+    const float f = 1.04f - 0.1f * smoothstepF(clamp01(divideByConstant<vectorMaths>(levelDb + 34.0f, 27.0f)));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
-    const float h = safetyTarget(correlation);
+    const float h = safetyTarget<vectorMaths>(correlation);
     const float ks = safety <= h ? safetyRise : safetyFall;
     safety = ks * safety + (1.0f - ks) * h;
 
@@ -175,17 +296,15 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Side harmonics: the non-linear part of a biased tanh, with its unit slope at zero removed, then DC blocked.
     const float biasTanh = std::tanh(0.075f);
-    const float t = std::tanh(1.12f * s1 + 0.075f);
-    const float r = (t - biasTanh) / ((1.0f - biasTanh * biasTanh) * 1.12f) - s1;
+    const float t = tanhF<vectorMaths>(1.12f * s1 + 0.075f);
+    const float r = divideByConstant<vectorMaths>(t - biasTanh, (1.0f - biasTanh * biasTanh) * 1.12f) - s1;
     const float harmonics = r - dcPreviousInput + dcPole * dcPreviousOutput;
     dcPreviousInput = r;
     dcPreviousOutput = harmonics;
 
     // Micro-delay of the side highs: two taps of 20..54 microseconds moving in opposite directions.
-    microDelayPhase += 0.035f / fs;
-    if (microDelayPhase >= 1.0f)
-        microDelayPhase -= 1.0f;
-    const float lfo = std::sin(twoPiF * microDelayPhase);
+    const Modulation modulation = nextModulation<vectorMaths>();
+    const float lfo = modulation.microDelayLfo;
     const float high = b4 + b5;
     ring1[ringWrite1] = high;
     ring2[ringWrite2] = high;
@@ -213,11 +332,8 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     const float i2 = mid3200 - mid750;
     const float i3 = (mid9000 - mid3200) + 0.28f * (midHigh - mid9000);
 
-    allpassPhase += 0.011f / fs;
-    if (allpassPhase >= 1.0f)
-        allpassPhase -= 1.0f;
-    const float sn = std::sin(twoPiF * allpassPhase);
-    const float cs = std::cos(twoPiF * allpassPhase);
+    const float sn = modulation.allpassSin;
+    const float cs = modulation.allpassCos;
 
     // Phase-shifted side mids.
     const float x0 = b3 + 0.65f * b4;
@@ -225,16 +341,15 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
     // Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
-    const ChainLanes gains[chainStages] = {
+    const kernels::WidthChainGains gains = { {
         { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
           -(0.58f + 0.012f * sn), 0.0f, 0.0f },
         { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
         { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
           0.34f + 0.009f * cs, 0.0f, 0.0f },
-    };
+    } };
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    for (int stage = 0; stage < chainStages; ++stage)
-        allpassLanes(allpassStates.data() + 1 + stage * chainLanes, gains[stage], chain);
+    allpassChains<vectorMaths>(allpassStates.data() + 1, gains, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
@@ -243,9 +358,9 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
     follow(synthPower, u * u, synthAttack, synthRelease);
     const float r0 = std::min(8.0f, std::sqrt(midHighPower + 1e-12f) / (std::sqrt(synthPower + 1e-12f) + 0.000001f));
 
-    const float correlationGate = smoothstepF(clamp01((correlation + 0.1f) / 0.55f));
+    const float correlationGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(correlation + 0.1f, 0.55f)));
     const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (slowMid + 0.018f)));
-    const float wideGate = smoothstepF(clamp01(ratio / 0.46f));
+    const float wideGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(ratio, 0.46f)));
 
     const float s2 = s1 + 0.024f * boost * harmonics + 0.03f * boost * (h1 - h2) + 0.028f * boost * (p0 - x0);
     const float s3 = s2 + u * r0 * transientGate * correlationGate * (0.12f + 0.099f * d3) * (1.0f - wideGate) * safety;
@@ -262,4 +377,25 @@ double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
 
     return (double)((outL - outR) / 2.0f);
 }
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+namespace
+{
+// The vector kernels' body, with everything inlined into it compiled for AVX2.
+NEWTLARK_AVX2 double enhanceAvx2(WidthEnhancer& enhancer, float wetL, float wetR, double amountTarget)
+{
+    return enhancer.enhanceWith<true>(wetL, wetR, amountTarget);
+}
+} // namespace
+#endif
+
+double WidthEnhancer::enhance(float wetL, float wetR, double amountTarget)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if (kernel != Kernel::scalar)
+        return enhanceAvx2(*this, wetL, wetR, amountTarget);
+#endif
+    return enhanceWith<false>(wetL, wetR, amountTarget);
+}
+
 } // namespace warbler

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Kernels.h"
+
 #include <array>
 
 namespace warbler
@@ -13,12 +15,15 @@ struct WidthEnhancer
     static constexpr unsigned ringSize = 32;
     // The six modulated allpass chains run side by side, stage by stage, in eight lanes (two unused) so that the
     // compiler can step them with vector instructions.
-    static constexpr int chainLanes = 8;
-    static constexpr int chainStages = 3;
+    static constexpr int chainLanes = kernels::widthChains;
+    static constexpr int chainStages = kernels::widthChainStages;
     // State 0 is the side phase stage; state 1 + stage * chainLanes + chain belongs to one chain's stage.
     static constexpr int numAllpassStates = 1 + chainStages * chainLanes;
 
     float sampleRate = 44100.0f;
+    // The scalar kernel calls the float maths functions sample by sample; the vector kernels compute the two slow
+    // oscillators a batch ahead and step the allpass chains in one vector.
+    Kernel kernel = Kernel::scalar;
 
     // Coefficients: poles exp(-2 pi f / fs) and time memories exp(-1 / (tau fs)).
     float amountCoefficient = 0.0f;
@@ -52,10 +57,30 @@ struct WidthEnhancer
     float correlation = 1.0f;
     float safety = 1.0f;
 
+    // The vector kernels' oscillator values for the coming samples: the phases exactly as the sample-by-sample
+    // updates give them, and their sines and cosine. next == widthBatch means that all have been used.
+    struct ModulationAhead
+    {
+        kernels::WidthBatch microDelayPhase {}, allpassPhase {};
+        kernels::WidthBatch microDelayLfo {}, allpassSin {}, allpassCos {};
+        int next = kernels::widthBatch;
+    };
+    ModulationAhead ahead;
+
     // Coefficients for a sample rate and the state for the current width (0..1).
-    void prepare(double engineSampleRate, double width);
+    void prepare(double engineSampleRate, double width, Kernel kernelToUse = Kernel::scalar);
 
     // Enhanced side signal for one wet pair; amount is 2 * width - 1.
     double enhance(float wetL, float wetR, double amountTarget);
+
+    struct Modulation
+    {
+        float microDelayLfo, allpassSin, allpassCos;
+    };
+    // Advances both oscillator phases by one sample.
+    template <bool vectorMaths> Modulation nextModulation();
+
+    // enhance with the scalar kernel's maths or the vector kernels' (see WidthEnhancer.cpp).
+    template <bool vectorMaths> double enhanceWith(float wetL, float wetR, double amountTarget);
 };
 } // namespace warbler

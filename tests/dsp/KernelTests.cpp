@@ -19,7 +19,8 @@ struct Case
     int channels;
     int blockSize;
     Settings settings;
-    Settings changeHalfway; // applied between two blocks in the middle of the run; may be empty
+    Settings changeHalfway;        // applied between two blocks in the middle of the run; may be empty
+    bool sameSignalInBoth = false; // stereo with identical channels: the widener has to make all of the side
 };
 
 void burnOn(WarblerProcessor& p)
@@ -67,7 +68,7 @@ std::vector<float> renderThrough(const Case& c, const char* kernelRequest, warbl
         const float t = i > frames / 2 ? 1.0f : 0.0f;
         signal[i] = b + t * toneL[i];
         if (c.channels == 2)
-            signal[frames + i] = 0.5f * b + t * toneR[i];
+            signal[frames + i] = c.sameSignalInBoth ? signal[i] : 0.5f * b + t * toneR[i];
     }
 
     juce::MidiBuffer midi;
@@ -100,6 +101,40 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
         { "squish alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "squish", 2.0f); }, {} },
         { "width alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); }, {} },
         { "narrow width", 44100.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "width", 20.0f); }, {} },
+        { "width 75 %, 96 kHz, block 17",
+          96000.0,
+          2,
+          17,
+          [](WarblerProcessor& p) { setPlain(p, "width", 75.0f); },
+          {} },
+        { "width 55 %, 44.1 kHz, block 1",
+          44100.0,
+          2,
+          1,
+          [](WarblerProcessor& p) { setPlain(p, "width", 55.0f); },
+          {} },
+        { "width 100 %, the same signal in both channels",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); },
+          {},
+          true },
+        { "width 90 %, the same signal in both channels, everything else on",
+          44100.0,
+          2,
+          17,
+          [](WarblerProcessor& p)
+          {
+              allOn(p);
+              setPlain(p, "pingPong", 0.0f);
+              setPlain(p, "width", 90.0f);
+          },
+          {},
+          true },
+        { "width raised from 50 % to 100 % halfway", 48000.0, 2, 17,
+          [](WarblerProcessor& p) { setPlain(p, "width", 50.0f); },
+          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); } },
         { "glide alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "glideDown2", 1.0f); }, {} },
         { "memory alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "memory", 100.0f); }, {} },
         { "ping-pong alone", 48000.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "pingPong", 1.0f); }, {} },
@@ -168,6 +203,52 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
             EXPECT_LE(worst, 1e-7) << c.name << ", " << (k.request ? k.request : "fastest");
         }
     }
+}
+
+// The vector kernels compute the modulation sines a batch of frames ahead; preparing again in the middle of a batch
+// must start from scratch like a new instance, bit for bit.
+TEST(Kernels, PreparingAgainInTheMiddleOfABatchStartsAfresh)
+{
+    if (!warbler::cpuRunsAvx2Kernel())
+        GTEST_SKIP() << "this CPU or build has no vector kernel";
+
+    constexpr int blockSize = 17;
+    // Long enough for several repeats at the shortest free time.
+    const auto input = dsptest::noise(12000, 0.5f, 5u);
+    auto render = [&](WarblerProcessor& p, size_t frames)
+    {
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block(2, blockSize);
+        for (size_t start = 0; start + blockSize <= frames; start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom(ch, 0, input.data() + start, blockSize);
+            p.processBlock(block, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert(out.end(), block.getReadPointer(ch), block.getReadPointer(ch) + blockSize);
+        }
+        return out;
+    };
+
+    WarblerProcessor used, fresh;
+    for (auto* p : { &used, &fresh })
+    {
+        allOn(*p);
+        setPlain(*p, "sync", 0.0f);
+        setPlain(*p, "time", 80.0f);
+    }
+    used.prepareToPlay(48000.0, blockSize);
+    render(used, 3 * blockSize); // 51 frames: the batch is part-used
+    used.prepareToPlay(48000.0, blockSize);
+    fresh.prepareToPlay(48000.0, blockSize);
+    ASSERT_NE(used.engine.kernel, warbler::Kernel::scalar);
+
+    const auto a = render(used, input.size());
+    const auto b = render(fresh, input.size());
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ(a[i], b[i]) << "sample " << i;
 }
 
 TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuRunsIt)
