@@ -1,5 +1,6 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "support/PlainValues.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -486,8 +487,7 @@ TEST_F(RenderTool, AutomationLandsOnTheSampleItsBlockSplitPutsItOn)
     // at the change points (0.1234 s is sample 5923, 0.2 s is 9600), each
     // change a gesture with a normalised value before its block.
     WarblerProcessor processor;
-    auto* mix = processor.parameters.getParameter(parameterId::mix);
-    mix->setValueNotifyingHost(mix->convertTo0to1(0.0f));
+    setPlainValue(processor.parameters, parameterId::mix, 0.0f);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
     auto* output = processor.parameters.getParameter(parameterId::output);
