@@ -80,6 +80,7 @@ int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("newtlark_build_type", NEWTLARK_BUILD_TYPE);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();

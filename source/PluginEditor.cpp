@@ -3,7 +3,7 @@
 #include "ParameterIds.h"
 #include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
-#include "editor/ParameterWrites.h"
+#include "ParameterWrites.h"
 #include "editor/ReelAnimation.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
@@ -465,14 +465,7 @@ void WarblerEditor::timerCallback()
 
 void WarblerEditor::refreshFilterValues()
 {
-    const auto corners = warbler::displayedFilterCorners(processor.parameters);
-
-    // A label being typed into is left alone, so the timer never overwrites the user's entry.
-    if (!lowFrequencyLabel.isBeingEdited())
-        lowFrequencyLabel.setText(warbler::filterFrequencyReadout(corners.highPass), juce::dontSendNotification);
-
-    if (!highFrequencyLabel.isBeingEdited())
-        highFrequencyLabel.setText(warbler::filterFrequencyReadout(corners.lowPass), juce::dontSendNotification);
+    warbler::refreshFilterFrequencyLabels(processor.parameters, lowFrequencyLabel, highFrequencyLabel);
 }
 
 void WarblerEditor::turnReels()

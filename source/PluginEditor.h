@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerLookAndFeel.h"
@@ -99,12 +98,17 @@ private:
     void keepOnlyGlide(WarblerPitchButton& clicked);
     void squishButtonClicked(int modeIndex);
 
-    // The snapshot writer runs one timer tick on an editor that is never shown.
-    friend bool warbler::writeEditorSnapshot(WarblerProcessor&, const juce::File&);
-
     // Declaration order is destruction order in reverse: every attachment dies before its
     // control and the look and feel outlives every component that draws with it.
+    // The same object as the base class's processor, typed as ours; the shadow is deliberate.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wshadow-field"
+#endif
     WarblerProcessor& processor;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     WarblerLookAndFeel lookAndFeel;
     juce::Image tapeImage;
     juce::Image footerImage;

@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "UntrustedXml.h"
+#include "dsp/FilterCorners.h"
 
 #include <cmath>
 
@@ -27,13 +28,9 @@ constexpr int firstSchemaWithContinuousBurn = 8;
 
 juce::NormalisableRange<float> logFrequencyRange()
 {
-    constexpr float start = 20.0f;
-    constexpr float end = 20000.0f;
-    return { start, end,
-             [](float rangeStart, float rangeEnd, float normalised)
-             { return rangeStart * std::pow(rangeEnd / rangeStart, normalised); },
-             [](float rangeStart, float rangeEnd, float value)
-             { return std::log(value / rangeStart) / std::log(rangeEnd / rangeStart); } };
+    return { (float)warbler::lowestFilterFrequency, (float)warbler::highestFilterFrequency,
+             [](float, float, float normalised) { return warbler::filterScaleFrequency(normalised); },
+             [](float, float, float value) { return warbler::filterScaleProportion(value); } };
 }
 
 std::unique_ptr<juce::AudioParameterFloat> floatParameter(const char* id, const char* name, float start, float end,
@@ -216,8 +213,6 @@ constexpr double maxDelayMs = 3000.0;
 constexpr float silentOutputDb = -100.0f;
 constexpr double outputRampSeconds = 0.02;
 constexpr float neutralWidthPercent = 50.0f;
-constexpr double minFilterHz = 20.0;
-constexpr double maxFilterHz = 20000.0;
 
 // Parameter percent as 0..1; anything that is not a number counts as 0.
 double unitFromPercent(float percent)
@@ -356,17 +351,11 @@ void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
     const float width = stereoOut ? raw.width->load() : neutralWidthPercent;
     engine.widthTarget = std::isfinite(width) ? juce::jlimit(0.0, 1.0, (double)width / 100.0) : 0.5;
 
-    const float hpValue = raw.filterHp->load();
-    const float lpValue = raw.filterLp->load();
-    double hp = std::isfinite(hpValue) && hpValue >= minFilterHz ? std::min((double)hpValue, maxFilterHz) : minFilterHz;
-    double lp = std::isfinite(lpValue) ? juce::jlimit(minFilterHz, maxFilterHz, (double)lpValue) : maxFilterHz;
-    // Crossed thumbs meet at their geometric middle.
-    if (hp > lp)
-        hp = lp = std::sqrt(hp * lp);
-    engine.hpFrequency = hp;
-    engine.lpFrequency = lp;
-    engine.hpLogFrequency = std::log(hp);
-    engine.lpLogFrequency = std::log(lp);
+    const auto corners = warbler::sanitiseFilterCorners(raw.filterHp->load(), raw.filterLp->load());
+    engine.hpFrequency = corners.highPass;
+    engine.lpFrequency = corners.lowPass;
+    engine.hpLogFrequency = std::log(corners.highPass);
+    engine.lpLogFrequency = std::log(corners.lowPass);
 
     // Leaving sync while idle: the free glide starts from the synced time.
     if (!synced && engine.synced && engine.fadePosition >= 1.0)
@@ -518,6 +507,12 @@ void WarblerProcessor::setCurrentPresetName(const juce::String& name)
         root.setProperty(currentPresetNameProperty, name, nullptr);
     else
         root.removeProperty(currentPresetNameProperty, nullptr);
+}
+
+warbler::PresetTarget WarblerProcessor::presetTarget()
+{
+    return { parameters, lastSyncDivision, [this](const juce::String& name) { setCurrentPresetName(name); },
+             [this] { return getCurrentPresetName(); } };
 }
 
 juce::String WarblerProcessor::getCurrentPresetName() const

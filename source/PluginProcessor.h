@@ -2,6 +2,7 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/TapeEcho.h"
+#include "presets/PresetTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -82,6 +83,10 @@ public:
     void setCurrentPresetName(const juce::String& name);
     // The stored preset name (empty when none), read under the same lock.
     juce::String getCurrentPresetName() const;
+
+    // The parameter tree, the remembered division and the preset name: all that preset
+    // recall, capture, SAVE and DELETE may touch.
+    warbler::PresetTarget presetTarget();
 
     // Maps the parameters onto the engine; called by processBlock, where the
     // host's play head may be asked for the tempo.

@@ -2,6 +2,7 @@
 
 #include "PresetNames.h"
 
+#include "PluginProcessor.h"
 #include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 
@@ -25,7 +26,7 @@ std::optional<warbler::Preset> findNamedPreset(const juce::String& name, juce::S
 
 void applyPresetToProcessor(WarblerProcessor& processor, const warbler::Preset& preset)
 {
-    warbler::applyPreset(processor, preset);
+    warbler::applyPreset(processor.presetTarget(), preset);
 }
 
 void printError(const juce::String& message)

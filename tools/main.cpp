@@ -1,12 +1,12 @@
 // newtlark: the plug-in's processor on the command line.
 #include "Automation.h"
+#include "EditorSnapshot.h"
 #include "ParameterValues.h"
 #include "PresetNames.h"
 #include "Render.h"
 #include "ToolSupport.h"
 
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,7 @@
 #include "FilterFrequency.h"
 
 #include "ParameterIds.h"
+#include "ParameterWrites.h"
 
 #include <cmath>
 #include <iomanip>
@@ -25,22 +26,6 @@ double currentParameterValue(juce::AudioProcessorValueTreeState& state, const ch
         return (double)floatParameter->get();
 
     return (double)parameter->convertFrom0to1(parameter->getValue());
-}
-
-double sanitisedHighPass(double highPass)
-{
-    if (!std::isfinite(highPass) || highPass < lowestFilterFrequency)
-        return lowestFilterFrequency;
-
-    return std::min(highPass, highestFilterFrequency);
-}
-
-double sanitisedLowPass(double lowPass)
-{
-    if (!std::isfinite(lowPass))
-        return highestFilterFrequency;
-
-    return juce::jlimit(lowestFilterFrequency, highestFilterFrequency, lowPass);
 }
 
 bool isTrimmedByte(char c)
@@ -129,24 +114,7 @@ std::string twoDecimals(double hertz)
     stream << std::fixed << std::setprecision(2) << hertz;
     return stream.str();
 }
-
-void setInOneGesture(juce::RangedAudioParameter& parameter, double hertz)
-{
-    parameter.beginChangeGesture();
-    parameter.setValueNotifyingHost(parameter.convertTo0to1((float)hertz));
-    parameter.endChangeGesture();
-}
 } // namespace
-
-FilterCorners sanitiseFilterCorners(double highPass, double lowPass)
-{
-    FilterCorners corners { sanitisedHighPass(highPass), sanitisedLowPass(lowPass) };
-
-    if (corners.highPass > corners.lowPass)
-        corners.highPass = corners.lowPass = std::sqrt(corners.highPass * corners.lowPass);
-
-    return corners;
-}
 
 FilterCorners displayedFilterCorners(juce::AudioProcessorValueTreeState& state)
 {
@@ -208,7 +176,7 @@ bool commitFilterFrequency(juce::AudioProcessorValueTreeState& state, bool low, 
             : std::max(*typed,
                        sanitisedHighPass(currentParameterValue(state, parameterId::filterHp, lowestFilterFrequency)));
 
-    setInOneGesture(*parameter, value);
+    setPlainValueInOneGesture(*parameter, (float)value);
     return true;
 }
 

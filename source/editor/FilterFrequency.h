@@ -3,28 +3,18 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "dsp/FilterCorners.h"
+
 #include <optional>
 #include <string>
 
-// The filter corner frequencies as the editor shows and takes them: the corner rule that keeps
-// the display in line with what the engine hears, the typed-entry parser, the text formats and
+// The filter corner frequencies as the editor shows and takes them: the corners read from the
+// parameters by the rule the engine hears them by, the typed-entry parser, the text formats and
 // the commit of a typed value.
 namespace warbler
 {
-constexpr double lowestFilterFrequency = 20.0;
-constexpr double highestFilterFrequency = 20000.0;
-
-struct FilterCorners
-{
-    double highPass = lowestFilterFrequency;
-    double lowPass = highestFilterFrequency;
-};
-
-// Non-finite or out-of-range corners are pulled into 20..20000 Hz (a broken high-pass means
-// off, a broken low-pass means off); a crossed pair is shown at its geometric mean.
-FilterCorners sanitiseFilterCorners(double highPass, double lowPass);
-
-// Reads the current filterHp and filterLp values and applies the corner rule.
+// Reads the current filterHp and filterLp values and applies the corner rule
+// (sanitiseFilterCorners).
 FilterCorners displayedFilterCorners(juce::AudioProcessorValueTreeState& state);
 
 // Reads a typed frequency such as "1500", "1.5 kHz" or "1.5k" (one unit suffix, the classic

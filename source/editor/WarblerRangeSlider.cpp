@@ -2,27 +2,22 @@
 
 #include "FilterFrequency.h"
 #include "ParameterIds.h"
-
-#include <cmath>
+#include "WarblerPalette.h"
 
 namespace
 {
-constexpr double logSpan = 6.907755278982137; // ln (20000 / 20) = ln 1000
-constexpr float precisionDragScale = 0.1f;    // shift-drag moves the thumb ten times less than the mouse
+constexpr float precisionDragScale = 0.1f; // shift-drag moves the thumb ten times less than the mouse
 
-const juce::Colour backgroundColour { 0xd9eee1c5 }; // cream, slightly see-through
-const juce::Colour trackColour { 0x66354b47 };      // ink, faint
-const juce::Colour bandColour { 0xff779d80 };       // sage green pass band
+const juce::Colour backgroundColour = cream.withAlpha((juce::uint8)0xd9); // slightly see-through
+const juce::Colour trackColour = inkWithAlpha(0x66);                      // faint
+const juce::Colour bandColour { 0xff779d80 };                             // sage green pass band
 const juce::Colour thumbFill { 0xfff3d5a7 };
-const juce::Colour thumbInk { 0xff354b47 };
 
 juce::NormalisableRange<double> logFrequencyRange()
 {
-    constexpr double low = warbler::lowestFilterFrequency;
-    constexpr double high = warbler::highestFilterFrequency;
-
-    return { low, high, [](double, double, double proportion) { return low * std::pow(high / low, proportion); },
-             [](double, double, double frequency) { return std::log(frequency / low) / std::log(high / low); } };
+    return { warbler::lowestFilterFrequency, warbler::highestFilterFrequency,
+             [](double, double, double proportion) { return warbler::filterScaleFrequency(proportion); },
+             [](double, double, double frequency) { return warbler::filterScaleProportion(frequency); } };
 }
 
 juce::RangedAudioParameter& parameterOf(juce::AudioProcessorValueTreeState& state, const char* id)
@@ -43,7 +38,7 @@ void paintThumb(juce::Graphics& g, float x, float cy)
 
     g.setColour(thumbFill);
     g.fillPath(thumb);
-    g.setColour(thumbInk);
+    g.setColour(ink);
     g.strokePath(thumb, juce::PathStrokeType(1.1f));
     g.drawLine(x, cy - 3.0f, x, cy + 3.0f, 1.0f);
 }
@@ -174,8 +169,7 @@ void WarblerRangeSlider::paint(juce::Graphics& g)
 {
     const float w = (float)getWidth();
     const float cy = (float)getHeight() / 2.0f;
-    const auto xFor = [w](double f)
-    { return 10.0f + (w - 20.0f) * (float)(std::log(f / warbler::lowestFilterFrequency) / logSpan); };
+    const auto xFor = [w](double f) { return 10.0f + (w - 20.0f) * (float)warbler::filterScaleProportion(f); };
     const float xMin = xFor(getMinValue());
     const float xMax = xFor(getMaxValue());
 

@@ -1,7 +1,5 @@
 #include "presets/PresetLibrary.h"
 
-#include "PluginProcessor.h"
-
 namespace warbler
 {
 PresetLibrary::PresetLibrary(juce::File file) : userFile(std::move(file)), presets(makePresetList({})) {}
@@ -24,40 +22,41 @@ bool PresetLibrary::isUserPreset(int index) const
     return juce::isPositiveAndBelow(index, presets.size()) && !presets.getReference(index).factory;
 }
 
-bool PresetLibrary::apply(WarblerProcessor& processor, int index, const PresetRecallHooks& hooks) const
+bool PresetLibrary::apply(const PresetTarget& target, int index, const PresetRecallHooks& hooks) const
 {
     if (!juce::isPositiveAndBelow(index, presets.size()))
         return false;
-    applyPreset(processor, presets.getReference(index), hooks);
+    applyPreset(target, presets.getReference(index), hooks);
     return true;
 }
 
-int PresetLibrary::save(WarblerProcessor& processor, const juce::String& boxText, int selectedIndex)
+int PresetLibrary::save(const PresetTarget& target, const juce::String& boxText, int selectedIndex)
 {
     const auto name = chooseSaveName(boxText, selectedIndex, presets);
-    pending.push_back(UserPresetEdit::store(captureCurrentPreset(processor, name)));
+    pending.push_back(
+        UserPresetEdit::store(captureCurrentPreset(target.parameters, target.lastSyncDivision.load(), name)));
     const auto change = flushPending(userPresetClickWaitMs);
 
     const int pendingIndex = rebuildList();
     const int savedUserIndex = change.written() ? change.index : pendingIndex;
     const int savedIndex = savedUserIndex >= 0 ? numFactoryPresets + savedUserIndex : -1;
     if (savedIndex >= 0)
-        processor.setCurrentPresetName(presets.getReference(savedIndex).name);
+        target.setPresetName(presets.getReference(savedIndex).name);
     return savedIndex;
 }
 
-bool PresetLibrary::remove(WarblerProcessor& processor, int selectedIndex)
+bool PresetLibrary::remove(const PresetTarget& target, int selectedIndex)
 {
     if (!isUserPreset(selectedIndex))
         return false;
     pending.push_back(UserPresetEdit::remove(userPresetsOf(presets), selectedIndex - numFactoryPresets));
     flushPending(userPresetClickWaitMs);
     rebuildList();
-    processor.setCurrentPresetName({});
+    target.setPresetName({});
     return true;
 }
 
-bool PresetLibrary::retryPending(WarblerProcessor& processor)
+bool PresetLibrary::retryPending(const PresetTarget& target)
 {
     if (pending.empty())
         return false;
@@ -71,10 +70,10 @@ bool PresetLibrary::retryPending(WarblerProcessor& processor)
     const auto nameAfter = change.written() ? change.name : lastStoredName(pendingIndex);
 
     // A fresh "USER n" takes the first number free in the file, which another window may
-    // have taken meanwhile: the processor's name follows the preset.
+    // have taken meanwhile: the stored name follows the preset.
     if (nameBefore.isNotEmpty() && nameAfter.isNotEmpty() && nameAfter != nameBefore &&
-        processor.getCurrentPresetName() == nameBefore)
-        processor.setCurrentPresetName(nameAfter);
+        target.presetName() == nameBefore)
+        target.setPresetName(nameAfter);
 
     return status != statusBefore || presets.size() != before.size() ||
            !std::equal(presets.begin(), presets.end(), before.begin(),

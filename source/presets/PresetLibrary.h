@@ -5,8 +5,6 @@
 
 #include <vector>
 
-class WarblerProcessor;
-
 namespace warbler
 {
 // What the editor's preset bar works on: the list it shows (factory rows, then
@@ -43,26 +41,26 @@ public:
 
     // Recalls entry `index` (see applyPreset). Returns false, changing
     // nothing, when the index is not an entry.
-    bool apply(WarblerProcessor& processor, int index, const PresetRecallHooks& hooks = {}) const;
+    bool apply(const PresetTarget& target, int index, const PresetRecallHooks& hooks = {}) const;
 
-    // SAVE: stores the processor's current settings under the name the box
-    // text implies (a fresh "USER n" for an unedited factory entry), names the
-    // processor's preset after it and returns the saved entry's index in the
+    // SAVE: stores the target's current settings under the name the box text
+    // implies (a fresh "USER n" for an unedited factory entry), names the
+    // target's preset after it and returns the saved entry's index in the
     // refreshed list (written or pending).
-    int save(WarblerProcessor& processor, const juce::String& boxText, int selectedIndex);
+    int save(const PresetTarget& target, const juce::String& boxText, int selectedIndex);
 
     // DELETE: removes the selected user preset (the entry shown at that
-    // position) from the file and the list and clears the processor's preset
+    // position) from the file and the list and clears the target's preset
     // name. Returns false, changing nothing, for no selection or a factory entry.
-    bool remove(WarblerProcessor& processor, int selectedIndex);
+    bool remove(const PresetTarget& target, int selectedIndex);
 
     FileStatus getFileStatus() const noexcept { return status; }
     bool hasPendingChanges() const noexcept { return !pending.empty(); }
 
     // Tries the pending changes again without waiting. Returns true when the
     // list or the status changed (the window then redraws its menu). A fresh
-    // "USER n" that had to take another number renames the processor's preset.
-    bool retryPending(WarblerProcessor& processor);
+    // "USER n" that had to take another number renames the target's preset.
+    bool retryPending(const PresetTarget& target);
 
 private:
     // Tries to write the pending edits; they stay pending unless written.

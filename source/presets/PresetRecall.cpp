@@ -1,8 +1,6 @@
 #include "presets/PresetRecall.h"
 
-#include "PluginProcessor.h"
-
-#include <cmath>
+#include "ParameterWrites.h"
 
 namespace warbler
 {
@@ -21,21 +19,10 @@ constexpr GesturedValue gesturedValues[] {
     { "filterLp", &Preset::filterLp },
 };
 
-void setPlainValue(juce::RangedAudioParameter& parameter, float plainValue)
-{
-    if (!std::isfinite(plainValue))
-        return;
-    const auto& range = parameter.getNormalisableRange();
-    parameter.setValueNotifyingHost(range.convertTo0to1(range.getRange().clipValue(plainValue)));
-}
-
 void setInsideGesture(juce::RangedAudioParameter* parameter, float plainValue)
 {
-    if (parameter == nullptr)
-        return;
-    parameter->beginChangeGesture();
-    setPlainValue(*parameter, plainValue);
-    parameter->endChangeGesture();
+    if (parameter != nullptr)
+        setPlainValueInOneGesture(*parameter, plainValue);
 }
 
 float rawValue(const juce::AudioProcessorValueTreeState& parameters, const char* id, float fallback)
@@ -45,9 +32,9 @@ float rawValue(const juce::AudioProcessorValueTreeState& parameters, const char*
 }
 } // namespace
 
-void applyPreset(WarblerProcessor& processor, const Preset& preset, const PresetRecallHooks& hooks)
+void applyPreset(const PresetTarget& target, const Preset& preset, const PresetRecallHooks& hooks)
 {
-    auto& parameters = processor.parameters;
+    auto& parameters = target.parameters;
 
     for (int j = 0; j < numPresetValues; ++j)
         if (auto* parameter = parameters.getParameter(presetValueParameterIds[(size_t)j]))
@@ -61,18 +48,17 @@ void applyPreset(WarblerProcessor& processor, const Preset& preset, const Preset
     for (const auto& gestured : gesturedValues)
         setInsideGesture(parameters.getParameter(gestured.id), preset.*(gestured.field));
 
-    processor.lastSyncDivision.exchange(
+    target.lastSyncDivision.exchange(
         juce::jlimit(minPresetSyncDivision, maxPresetSyncDivision, preset.lastSyncDivision));
     if (hooks.timingApplied)
         hooks.timingApplied();
 
-    processor.setCurrentPresetName(preset.name);
+    target.setPresetName(preset.name);
 }
 
-Preset captureCurrentPreset(const WarblerProcessor& processor, const juce::String& name)
+Preset captureCurrentPreset(const juce::AudioProcessorValueTreeState& parameters, int rememberedSyncDivision,
+                            const juce::String& name)
 {
-    const auto& parameters = processor.parameters;
-
     Preset preset;
     preset.name = name;
     preset.factory = false;
@@ -86,8 +72,8 @@ Preset captureCurrentPreset(const WarblerProcessor& processor, const juce::Strin
     preset.filterLp = rawValue(parameters, "filterLp", defaultPresetFilterLp);
 
     const auto sync = juce::roundToInt(preset.values[(size_t)syncValueIndex]);
-    preset.lastSyncDivision = sync >= minPresetSyncDivision ? juce::jmin(sync, maxPresetSyncDivision)
-                                                            : static_cast<int>(processor.lastSyncDivision.load());
+    preset.lastSyncDivision =
+        sync >= minPresetSyncDivision ? juce::jmin(sync, maxPresetSyncDivision) : rememberedSyncDivision;
     return preset;
 }
 } // namespace warbler

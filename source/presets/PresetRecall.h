@@ -1,10 +1,9 @@
 #pragma once
 
 #include "presets/Preset.h"
+#include "presets/PresetTarget.h"
 
 #include <functional>
-
-class WarblerProcessor;
 
 namespace warbler
 {
@@ -16,16 +15,17 @@ struct PresetRecallHooks
     std::function<void()> timingApplied; // after lastSyncDivision, before the name: refreshTiming()
 };
 
-// Writes a preset to the processor, on the message thread: the 14 main
+// Writes a preset to the target, on the message thread: the 14 main
 // parameters without change gestures (time .. output), then squish, width,
 // jumpVol, filterHp and filterLp each inside its own gesture, then
 // lastSyncDivision (clamped to 1..8), then the current preset name.
 // Values outside a parameter's range are clamped into it.
-void applyPreset(WarblerProcessor& processor, const Preset& preset, const PresetRecallHooks& hooks = {});
+void applyPreset(const PresetTarget& target, const Preset& preset, const PresetRecallHooks& hooks = {});
 
-// The processor's current settings as a user preset called `name` (may be
-// empty: saving then picks a fresh "USER n"): the raw values of the 14 main
-// parameters, squish rounded, width, jumpVol and the two corners, and the
-// current sync division (the remembered one while sync is "FREE").
-Preset captureCurrentPreset(const WarblerProcessor& processor, const juce::String& name = {});
+// The current settings as a user preset called `name` (may be empty: saving
+// then picks a fresh "USER n"): the raw values of the 14 main parameters,
+// squish rounded, width, jumpVol and the two corners, and the current sync
+// division (`rememberedSyncDivision` while sync is "FREE").
+Preset captureCurrentPreset(const juce::AudioProcessorValueTreeState& parameters, int rememberedSyncDivision,
+                            const juce::String& name = {});
 } // namespace warbler

@@ -125,6 +125,12 @@ void operator delete[](void* p) noexcept
     std::free(p);
 }
 
+// <new> declares the sized forms only when sized deallocation is on, which clang leaves off by default.
+#if !defined(__cpp_sized_deallocation)
+void operator delete(void* p, std::size_t) noexcept;
+void operator delete[](void* p, std::size_t) noexcept;
+#endif
+
 void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);

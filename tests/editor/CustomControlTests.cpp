@@ -1,8 +1,12 @@
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerPitchButton.h"
 #include "editor/WarblerReel.h"
+#include "support/MessageLoop.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace
 {
@@ -36,16 +40,30 @@ struct FireSliderFixture : ::testing::Test
     }
 };
 
-TEST_F(FireSliderFixture, IsConfiguredAsTheBurnControl)
+// A drag along the flame sweeps the whole burn range, left to right, in tenths of a percent.
+TEST_F(FireSliderFixture, DraggingAlongItSweepsNoBurnToFullBurnInTenths)
 {
-    EXPECT_EQ(slider.getSliderStyle(), juce::Slider::LinearHorizontal);
-    EXPECT_EQ(slider.getTextBoxPosition(), juce::Slider::NoTextBox);
-    EXPECT_DOUBLE_EQ(slider.getMinimum(), 0.0);
-    EXPECT_DOUBLE_EQ(slider.getMaximum(), 100.0);
-    EXPECT_DOUBLE_EQ(slider.getInterval(), 0.1);
-    EXPECT_EQ(slider.getTitle(), "BURN");
-    EXPECT_EQ(slider.getDescription(), "Continuous tape burn saturation, 0 to 100 percent");
-    EXPECT_TRUE(slider.getTooltip().isEmpty());
+    const float y = 12.0f;
+    const juce::Point<float> down { 0.0f, y };
+    slider.mouseDown(leftButtonEvent(slider, down, down));
+    EXPECT_EQ(slider.getValue(), 0.0);
+
+    for (const float x : { 20.0f, 33.5f, 50.0f })
+    {
+        slider.mouseDrag(leftButtonEvent(slider, { x, y }, down));
+        const double value = slider.getValue();
+        EXPECT_GT(value, 0.0) << x;
+        EXPECT_LT(value, 100.0) << x;
+        EXPECT_NEAR(value * 10.0, std::round(value * 10.0), 1.0e-9) << x << ": " << value;
+    }
+
+    slider.mouseDrag(leftButtonEvent(slider, { 200.0f, y }, down));
+    EXPECT_EQ(slider.getValue(), 100.0) << "past the right end is full burn";
+    slider.mouseUp(leftButtonEvent(slider, { 200.0f, y }, down));
+
+    const auto handler = slider.createAccessibilityHandler();
+    EXPECT_EQ(handler->getTitle(), "BURN");
+    EXPECT_EQ(handler->getDescription(), "Continuous tape burn saturation, 0 to 100 percent");
 }
 
 // With a 67 x 23 slider the flame's box runs from x = 24.5 to 43.5; x = 30 lies in its left
@@ -83,26 +101,37 @@ TEST_F(FireSliderFixture, SparkTravelsAlongTheGroove)
     EXPECT_TRUE(clearlyDiffers(full.getPixelAt(61, 19), full.getPixelAt(6, 19)));
 }
 
-TEST(PitchButton, TakesNameAndDescriptionFromItsNumber)
+// What a screen reader says for each glide number, and a click toggles the key on and off.
+TEST(PitchButton, SpeaksTheGlideOfItsNumberAndTogglesOnClick)
 {
     const struct
     {
         int index;
         const char* name;
-    } cases[] = { { 1, "GLIDE DOWN" }, { 2, "GLIDE DOWN TWO" }, { 3, "GLIDE DOWN THREE" },
-                  { 4, "GLIDE UP" },   { 5, "GLIDE UP TWO" },   { 6, "GLIDE UP THREE" } };
+        const char* description;
+    } cases[] = {
+        { 1, "GLIDE DOWN", "Emphasised tail slide: down about 42 cents" },
+        { 2, "GLIDE DOWN TWO", "Emphasised middle/end slides: down 42, then up 30 cents" },
+        { 3, "GLIDE DOWN THREE", "Emphasised third/three-quarter/end slides: down 42, up 30, down 42 cents" },
+        { 4, "GLIDE UP", "Emphasised tail slide: up about 42 cents" },
+        { 5, "GLIDE UP TWO", "Emphasised middle/end slides: up 42, then down 45 cents" },
+        { 6, "GLIDE UP THREE", "Emphasised third/three-quarter/end slides: up 42, down 30, up 42 cents" },
+    };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE(c.index);
         WarblerPitchButton button(c.index);
-        EXPECT_EQ(button.glideIndex, c.index);
-        EXPECT_EQ(button.getButtonText(), c.name);
-        EXPECT_EQ(button.getTitle(), c.name);
-        EXPECT_TRUE(button.getDescription().startsWith("Emphasised ")) << c.index;
-        EXPECT_TRUE(button.getClickingTogglesState());
-    }
+        const auto handler = static_cast<juce::Component&>(button).createAccessibilityHandler();
+        EXPECT_EQ(handler->getTitle(), c.name);
+        EXPECT_EQ(handler->getDescription(), c.description);
 
-    EXPECT_EQ(WarblerPitchButton(5).getDescription(), "Emphasised middle/end slides: up 42, then down 45 cents");
+        // triggerClick() posts the click, as a mouse or key press arrives through the message loop.
+        button.triggerClick();
+        EXPECT_TRUE(runMessagesUntil([&] { return button.getToggleState(); }, 2000));
+        button.triggerClick();
+        EXPECT_TRUE(runMessagesUntil([&] { return !button.getToggleState(); }, 2000));
+    }
 }
 
 struct PitchButtonPicture

@@ -1,7 +1,7 @@
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
+#include "EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
 #include "support/PlainValues.h"

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -99,14 +100,28 @@ TEST(WobblyCircle, SameSeedGivesTheSameOutlineAndRadiusStaysWithinTheWobble)
     EXPECT_GT(largest - smallest, 0.01f * r) << "a true circle is not hand-cut";
 }
 
-TEST(WobblyCircle, RadiusOfEachCornerFollowsTheSeededGenerator)
+// One seed is one shape at any size and place: all small knobs share their face, scaled to
+// their radius, and a knob keeps its outline when only its size changes.
+TEST(WobblyCircle, ASeedIsOneShapeScaledToTheRadiusAndMovedToTheCentre)
 {
-    juce::Random random(73);
-    const auto corners = cornersOf(warbler::makeWobblyCircle(0.0f, 0.0f, 5.5f, 73));
-    ASSERT_EQ(corners.size(), 42u);
+    const auto unit = cornersOf(warbler::makeWobblyCircle(0.0f, 0.0f, 1.0f, 8119));
+    ASSERT_EQ(unit.size(), 42u);
 
-    for (const auto& corner : corners)
-        EXPECT_NEAR(corner.getDistanceFromOrigin(), 5.5f * (0.965f + 0.045f * random.nextFloat()), 1.0e-5f);
+    for (const auto& [cx, cy, r] :
+         { std::tuple { 11.5f, 11.5f, 10.0f }, std::tuple { 200.0f, -30.0f, 42.0f }, std::tuple { 3.0f, 4.0f, 0.5f } })
+    {
+        const auto corners = cornersOf(warbler::makeWobblyCircle(cx, cy, r, 8119));
+        ASSERT_EQ(corners.size(), unit.size());
+
+        for (size_t k = 0; k < corners.size(); ++k)
+        {
+            EXPECT_NEAR(corners[k].x, cx + r * unit[k].x, 1.0e-4f * r) << "corner " << k << " at radius " << r;
+            EXPECT_NEAR(corners[k].y, cy + r * unit[k].y, 1.0e-4f * r) << "corner " << k << " at radius " << r;
+        }
+    }
+
+    // No radius is no shape, not a failure.
+    EXPECT_TRUE(warbler::makeWobblyCircle(5.0f, 5.0f, 0.0f, 8119).getBounds().isEmpty());
 }
 
 using warbler::DrawingStyle;

@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 #include "editor/WarblerRangeSlider.h"
 #include "support/HostRecorder.h"
+#include "support/MouseEvents.h"
 #include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
@@ -47,24 +48,7 @@ protected:
 
     juce::MouseEvent event(float x, bool shift = false) const
     {
-        const auto mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier |
-                                             (shift ? juce::ModifierKeys::shiftModifier : 0));
-        const juce::Point<float> position { x, centreY };
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 position,
-                 mods,
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 slider.get(),
-                 slider.get(),
-                 juce::Time::getCurrentTime(),
-                 downPosition,
-                 juce::Time::getCurrentTime(),
-                 1,
-                 position != downPosition };
+        return leftButtonEvent(*slider, { x, centreY }, downPosition, shift ? juce::ModifierKeys::shiftModifier : 0);
     }
 
     void press(float x, bool shift = false)
@@ -104,27 +88,40 @@ protected:
 
 using Events = std::vector<std::string>;
 
-TEST_F(RangeSliderDrive, DraggingTheRightThumbWritesOnlyTheLowPassInsideOneGesture)
+// Each thumb drives its own corner: a drag writes only that one, inside one gesture.
+struct ThumbDrag
 {
+    const char* name;
+    double fromHertz, toHertz;
+    const char* dragged;
+    float landsNear, tolerance;
+    const char* untouched;
+    float untouchedValue;
+};
+
+class RangeSliderThumbDrag : public RangeSliderDrive, public ::testing::WithParamInterface<ThumbDrag>
+{
+};
+
+TEST_P(RangeSliderThumbDrag, WritesOnlyTheDraggedCornerInsideOneGesture)
+{
+    const auto& c = GetParam();
     HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
-    drag(xOf(20000.0), xOf(1000.0));
+    drag(xOf(c.fromHertz), xOf(c.toHertz));
 
-    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 1000.0f, 1.0f);
-    EXPECT_EQ(plainValue(processor.parameters, parameterId::filterHp), 20.0f);
-    EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
+    EXPECT_NEAR(plainValue(processor.parameters, c.dragged), c.landsNear, c.tolerance);
+    EXPECT_EQ(plainValue(processor.parameters, c.untouched), c.untouchedValue);
+    const std::string id = c.dragged;
+    EXPECT_EQ(recorder.folded(), (Events { id + " begin", id + " value", id + " end" }));
 }
 
-TEST_F(RangeSliderDrive, DraggingTheLeftThumbWritesOnlyTheHighPassInsideOneGesture)
-{
-    HostRecorder recorder(processor, HostRecorder::Values::hidden);
-
-    drag(xOf(20.0), xOf(300.0));
-
-    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterHp), 300.0f, 0.5f);
-    EXPECT_EQ(plainValue(processor.parameters, parameterId::filterLp), 20000.0f);
-    EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
-}
+INSTANTIATE_TEST_SUITE_P(BothThumbs, RangeSliderThumbDrag,
+                         ::testing::Values(ThumbDrag { "RightThumb", 20000.0, 1000.0, parameterId::filterLp, 1000.0f,
+                                                       1.0f, parameterId::filterHp, 20.0f },
+                                           ThumbDrag { "LeftThumb", 20.0, 300.0, parameterId::filterHp, 300.0f, 0.5f,
+                                                       parameterId::filterLp, 20000.0f }),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RangeSliderDrive, GestureOpensAtMouseDownAndClosesAtMouseUp)
 {
@@ -205,6 +202,8 @@ TEST_F(RangeSliderDrive, PressingShiftMidDragJumpsToATenthOfTheWayFromTheMouseDo
     dragTo(start - 100.0f, true);
     EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels, plainTenPixels * 1e-4f);
     release(start - 100.0f, true);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels, plainTenPixels * 1e-4f)
+        << "letting go keeps the value";
 }
 
 TEST_F(RangeSliderDrive, CrossedCornersShowAtTheirMeanAndAreNotWrittenBack)
@@ -314,11 +313,6 @@ TEST_F(RangeSliderPainting, BypassedThumbsSitAtTheTrackEnds)
     // Sage-green pass band between the thumbs, the background outside the rounded strip.
     EXPECT_EQ(image.getPixelAt(sliderWidth / 2, (int)centreY).getARGB(), 0xff779d80u);
     EXPECT_EQ(image.getPixelAt(sliderWidth / 2, 2).getAlpha(), 0);
-
-    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-bypass.png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(image.rescaled(sliderWidth * 3, sliderHeight * 3), stream);
 }
 
 TEST_F(RangeSliderPainting, CrossedCornersDrawBothThumbsAtTheMean)
@@ -333,12 +327,5 @@ TEST_F(RangeSliderPainting, CrossedCornersDrawBothThumbsAtTheMean)
     EXPECT_EQ(image.getPixelAt(juce::roundToInt(x) + 2, y).getARGB(), 0xfff3d5a7u);
     EXPECT_FALSE(hasGripLineAt(image, 10.0f, y)); // nothing left at the ends
     EXPECT_FALSE(hasGripLineAt(image, sliderWidth - 10.0f, y));
-
-    setParameter(parameterId::filterHp, 200.0f);
-    setParameter(parameterId::filterLp, 6325.0f);
-    auto file = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("filter-range-band.png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat().writeImageToStream(snapshot().rescaled(sliderWidth * 3, sliderHeight * 3), stream);
 }
 } // namespace

@@ -2,9 +2,10 @@
 // user would: choosing entries, stepping with "<" and ">", SAVE and DELETE, and reopening.
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "editor/EditorSnapshot.h"
+#include "EditorSnapshot.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
+#include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
 #include "support/GestureRecorder.h"
 #include "support/MessageLoop.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -99,12 +101,6 @@ public:
 float rawValue(WarblerProcessor& processor, const char* id)
 {
     return processor.parameters.getRawParameterValue(id)->load();
-}
-
-void setPlain(WarblerProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
 juce::String storedPresetName(WarblerProcessor& processor)
@@ -223,25 +219,15 @@ TEST_F(PresetBarTest, StepButtonsWrapAroundAndApplyAtOnce)
         EXPECT_EQ(window->box().getSelectedId(), c.expectedId);
         const auto expectedName =
             index < factoryCount ? juce::String::fromUTF8(warbler::factoryPresets[(size_t)index].name) : "LAST ONE";
+        EXPECT_EQ(window->box().getText(), (index < factoryCount ? factoryMarker : userMarker) + expectedName);
         EXPECT_EQ(storedPresetName(fresh), expectedName) << "applied before the click returned";
         EXPECT_EQ(window->button("DELETE").isEnabled(), index >= factoryCount);
     }
 }
 
-TEST_F(PresetBarTest, NextWithNothingSelectedAppliesTheFirstFactoryPreset)
-{
-    setPlain(processor, "time", 777.0f);
-    auto window = open(processor);
-
-    window->press(">");
-
-    const auto& first = warbler::factoryPresets[0];
-    EXPECT_EQ(window->box().getText(), factoryMarker + "01 HELLO POND");
-    EXPECT_NEAR(rawValue(processor, "time"), first.values[0], 0.01f);
-    EXPECT_EQ(storedPresetName(processor), "01 HELLO POND");
-}
-
-TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
+// What the recall writes to the parameters is the recall's own test; here: the window recalls
+// the entry it shows, and lights its lamps, TIME SYNC and DELETE from it.
+TEST_F(PresetBarTest, ChoosingAnEntryRecallsItAndRefreshesTheLampsTimeSyncAndDelete)
 {
     auto window = open(processor);
     auto* timeSync = dynamic_cast<juce::ToggleButton*>(window->childTitled("TIME SYNC"));
@@ -253,23 +239,10 @@ TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
         SCOPED_TRACE(row.name);
         // A remembered division no row uses, so a row that leaves it alone would show.
         processor.lastSyncDivision.store(row.lastSyncDivision == 1 ? 2 : 1);
-        setPlain(processor, "jumpVol", 37.0f);
 
         window->choose(index + 1);
 
-        for (int j = 0; j < warbler::numPresetValues; ++j)
-        {
-            const auto* id = warbler::presetValueParameterIds[(size_t)j];
-            const auto expected =
-                processor.parameters.getParameter(id)->getNormalisableRange().snapToLegalValue(row.values[j]);
-            EXPECT_NEAR(rawValue(processor, id), expected, 0.01f) << id;
-        }
-        EXPECT_EQ(rawValue(processor, "squish"), (float)row.squish);
-        EXPECT_NEAR(rawValue(processor, "width"), row.width, 0.01f);
-        EXPECT_NEAR(rawValue(processor, "jumpVol"), 100.0f, 0.01f);
-        EXPECT_NEAR(rawValue(processor, "filterHp"), row.filterHp, row.filterHp * 1.0e-3f);
-        EXPECT_NEAR(rawValue(processor, "filterLp"), row.filterLp, row.filterLp * 1.0e-3f);
-
+        EXPECT_EQ(storedPresetName(processor), juce::String::fromUTF8(row.name));
         // A synced row's own division wins over the stored one as soon as the display refreshes.
         const int sync = juce::roundToInt(row.values[warbler::syncValueIndex]);
         EXPECT_EQ(processor.lastSyncDivision.load(), sync >= 1 ? sync : row.lastSyncDivision);
@@ -278,99 +251,80 @@ TEST_F(PresetBarTest, ChoosingAnEntryWritesEveryParameterTheLampsAndTheDivision)
         EXPECT_EQ(window->squishButton("SOFT").getToggleState(), row.squish == 1);
         EXPECT_EQ(window->squishButton("SQUISH").getToggleState(), row.squish == 2);
         EXPECT_EQ(window->squishButton("SQUASH").getToggleState(), row.squish == 3);
-        EXPECT_EQ(storedPresetName(processor), juce::String::fromUTF8(row.name));
         EXPECT_FALSE(window->button("DELETE").isEnabled()) << "factory presets cannot be deleted";
     }
 }
 
-TEST_F(PresetBarTest, ChoosingAUserPresetRecallsItsDivisionAndJumpVolAndAllowsDelete)
+// A user preset in free time: the window's time refresh keeps the division it recalled.
+TEST_F(PresetBarTest, ChoosingAUserPresetKeepsItsDivisionLightsItsLampAndAllowsDelete)
 {
     warbler::Preset mine;
     mine.name = "MINE";
     mine.values[0] = 512.0f; // free time, sync "FREE"
     mine.lastSyncDivision = 7;
-    mine.jumpVol = 25.0f;
     mine.squish = 2;
     ASSERT_TRUE(warbler::writeUserPresets(file, { mine }));
     auto window = open(processor);
 
     window->choose(factoryCount + 1);
 
-    EXPECT_NEAR(rawValue(processor, "time"), 512.0f, 0.01f);
-    EXPECT_NEAR(rawValue(processor, "jumpVol"), 25.0f, 0.01f);
     EXPECT_EQ(processor.lastSyncDivision.load(), 7);
     EXPECT_TRUE(window->squishButton("SQUISH").getToggleState());
     EXPECT_TRUE(window->button("DELETE").isEnabled());
     EXPECT_EQ(storedPresetName(processor), "MINE");
 }
 
-TEST_F(PresetBarTest, RecallSetsTheMainParametersBareThenEachTailParameterInItsOwnGesture)
+// The order of the recall's writes and gestures is the recall's own test; here: the window's
+// refreshes (squish lamps, time display) add no writes or gestures of their own, so the host
+// sees exactly what a recall without a window sends.
+TEST_F(PresetBarTest, ChoosingAnEntrySendsTheHostNothingBeyondTheRecall)
 {
     writeUserFile({ "MINE" });
     auto window = open(processor);
 
-    for (int itemId : { 3, factoryCount + 1 })
+    for (int itemId : { 3, 10, factoryCount + 1 })
     {
         SCOPED_TRACE(itemId);
+        WarblerProcessor bare;
+        GestureRecorder withoutWindow(bare.parameters, allParameterIds);
+        const auto entries = warbler::makePresetList(warbler::readUserPresets(file));
+        warbler::applyPreset(bare.presetTarget(), entries.getReference(itemId - 1));
+
         GestureRecorder host(processor.parameters, allParameterIds);
         window->choose(itemId);
 
-        std::vector<std::string> expected;
-        for (const auto* id : warbler::presetValueParameterIds)
-            expected.push_back(std::string(id) + " value");
-        for (const char* id : { "squish", "width", "jumpVol", "filterHp", "filterLp" })
-            for (const char* event : { " begin", " value", " end" })
-                expected.push_back(std::string(id) + event);
-        EXPECT_EQ(host.events, expected);
+        ASSERT_FALSE(withoutWindow.events.empty());
+        EXPECT_EQ(host.events, withoutWindow.events);
     }
 }
 
-TEST_F(PresetBarTest, SaveOverAnUneditedFactoryEntryMakesTheNextFreeUserName)
-{
-    writeUserFile({ "user 1" });
-    auto window = open(processor);
-    window->choose(5);
-
-    setPlain(processor, "time", 432.0f);
-    window->press("SAVE");
-
-    const auto texts = window->entryTexts();
-    ASSERT_EQ(texts.size(), factoryCount + 2);
-    EXPECT_EQ(texts[factoryCount + 1], userMarker + "USER 2") << "numbers taken ignoring case are skipped";
-    EXPECT_EQ(window->box().getSelectedId(), factoryCount + 2);
-    EXPECT_EQ(window->box().getText(), userMarker + "USER 2");
-    EXPECT_EQ(storedPresetName(processor), "USER 2");
-    EXPECT_TRUE(window->button("DELETE").isEnabled());
-
-    const auto onDisk = warbler::readUserPresets(file);
-    ASSERT_EQ(onDisk.size(), 2);
-    EXPECT_EQ(onDisk[1].name, "USER 2");
-    EXPECT_NEAR(onDisk[1].values[0], 432.0f, 0.01f);
-}
-
-TEST_F(PresetBarTest, SaveNamesFollowTheBoxText)
+// Which name SAVE picks, what it captures and what reaches the file are the preset list's,
+// the library's and the file's own tests; here: the window hands SAVE what its box shows,
+// then shows and selects the saved entry, names the preset after it and allows DELETE.
+TEST_F(PresetBarTest, SaveShowsAndSelectsTheSavedEntry)
 {
     struct Case
     {
         const char* label;
         int chooseId;      // 0: nothing chosen
         const char* typed; // nullptr: leave the box as it is
-        juce::StringArray expectedUserNames;
-        const char* expectedSelected;
+        const char* savedName;
+        int savedId;
     };
+    const int appended = factoryCount + 3;
     const Case cases[] {
-        { "nothing selected, empty box", 0, nullptr, { "KEEP", "USER 1" }, "USER 1" },
-        { "unedited user entry overwrites it", factoryCount + 1, nullptr, { "KEEP" }, "KEEP" },
-        { "its name in other case overwrites, taking that case", 0, "keep", { "keep" }, "keep" },
-        { "surrounding spaces dropped", 0, "  NIGHT TAPE  ", { "KEEP", "NIGHT TAPE" }, "NIGHT TAPE" },
-        { "a factory name makes a user preset", 0, "01 hello pond", { "KEEP", "01 hello pond" }, "01 hello pond" },
-        { "only white space picks a fresh name", 0, "   ", { "KEEP", "USER 1" }, "USER 1" },
+        { "unedited factory entry: a fresh name", 5, nullptr, "USER 1", appended },
+        { "nothing selected, empty box: a fresh name", 0, nullptr, "USER 1", appended },
+        { "unedited user entry: overwritten in place", factoryCount + 2, nullptr, "SECOND", factoryCount + 2 },
+        { "its name in other case: overwritten, taking that case", 0, "second", "second", factoryCount + 2 },
+        { "a typed name, spaces dropped", 0, "  NIGHT TAPE  ", "NIGHT TAPE", appended },
+        { "a factory name: a user preset", 0, "01 hello pond", "01 hello pond", appended },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
-        writeUserFile({ "KEEP" });
+        writeUserFile({ "FIRST", "SECOND" });
         WarblerProcessor fresh;
         auto window = open(fresh);
         if (c.chooseId > 0)
@@ -380,28 +334,13 @@ TEST_F(PresetBarTest, SaveNamesFollowTheBoxText)
 
         window->press("SAVE");
 
-        EXPECT_EQ(namesIn(file), c.expectedUserNames);
-        EXPECT_EQ(window->box().getText(), userMarker + c.expectedSelected);
-        EXPECT_GT(window->box().getSelectedId(), factoryCount) << "the user entry is selected";
-        EXPECT_EQ(storedPresetName(fresh), c.expectedSelected);
-        EXPECT_EQ(window->entryTexts().size(), factoryCount + c.expectedUserNames.size());
+        EXPECT_EQ(window->box().getSelectedId(), c.savedId);
+        EXPECT_EQ(window->box().getText(), userMarker + c.savedName);
+        EXPECT_EQ(window->box().getNumItems(), std::max(c.savedId, factoryCount + 2));
+        EXPECT_EQ(window->entryTexts()[c.savedId - 1], userMarker + c.savedName);
+        EXPECT_EQ(storedPresetName(fresh), c.savedName);
+        EXPECT_TRUE(window->button("DELETE").isEnabled());
     }
-}
-
-TEST_F(PresetBarTest, SavingASelectedUserPresetOverwritesItInPlace)
-{
-    writeUserFile({ "FIRST", "SECOND", "THIRD" });
-    auto window = open(processor);
-    window->choose(factoryCount + 2);
-    setPlain(processor, "echo", 61.0f);
-
-    window->press("SAVE");
-
-    const auto onDisk = warbler::readUserPresets(file);
-    ASSERT_EQ(namesIn(file), juce::StringArray({ "FIRST", "SECOND", "THIRD" }));
-    EXPECT_NEAR(onDisk[1].values[1], 61.0f, 0.01f);
-    EXPECT_EQ(window->box().getSelectedId(), factoryCount + 2);
-    EXPECT_EQ(window->box().getNumItems(), factoryCount + 3);
 }
 
 TEST_F(PresetBarTest, TypedTextThatNamesNoEntryDisablesDelete)

@@ -69,7 +69,7 @@ struct Rendering
 Rendering render(const warbler::Preset& preset, const std::vector<float>& inLeft, const std::vector<float>& inRight)
 {
     WarblerProcessor processor;
-    warbler::applyPreset(processor, preset);
+    warbler::applyPreset(processor.presetTarget(), preset);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -121,36 +123,44 @@ TEST(FactoryPresetTable, ColumnTotalsMatchThePrintedTable)
     EXPECT_EQ(squish, 61);
 }
 
-const FactoryPreset& row(int number)
+// One field of a row, read the way the preset record names it.
+struct Field
 {
-    return factoryPresets[(size_t)(number - 1)];
-}
+    const char* label;
+    float (*read)(const FactoryPreset&);
+};
+const Field width { "width", [](const FactoryPreset& r) { return r.width; } };
+const Field squish { "squish", [](const FactoryPreset& r) { return (float)r.squish; } };
+const Field filterHp { "filterHp", [](const FactoryPreset& r) { return r.filterHp; } };
+const Field filterLp { "filterLp", [](const FactoryPreset& r) { return r.filterLp; } };
+const Field division { "lastSyncDivision", [](const FactoryPreset& r) { return (float)r.lastSyncDivision; } };
+template <int index>
+const Field value { warbler::presetValueParameterIds[index], [](const FactoryPreset& r) { return r.values[index]; } };
 
 TEST(FactoryPresetTable, NamedRowsHoldTheirCharacteristicSettings)
 {
-    EXPECT_STREQ(row(1).name, "01 HELLO POND");
-    EXPECT_STREQ(row(37).name, "37 LAST LIGHT ON THE POND");
-
-    EXPECT_STREQ(row(5).name, "05 MONO MATCHBOX");
-    EXPECT_EQ(row(5).width, 0.0f);
-    EXPECT_EQ(row(5).squish, 2);
-
-    EXPECT_STREQ(row(35).name, "35 OPEN SKY");
-    EXPECT_EQ(row(35).filterHp, 20.0f);
-    EXPECT_EQ(row(35).filterLp, 20000.0f);
-    EXPECT_EQ(row(35).squish, 0);
-
-    EXPECT_STREQ(row(7).name, "07 DOTTED POSTCARD");
-    EXPECT_EQ(row(7).values[warbler::syncValueIndex], 8.0f);
-    EXPECT_EQ(row(7).lastSyncDivision, 8);
-
-    EXPECT_STREQ(row(32).name, "32 GHOST NOTEBOOK");
-    EXPECT_EQ(row(32).values[1], 0.0f);   // echo
-    EXPECT_EQ(row(32).values[4], 100.0f); // memory
-
-    EXPECT_STREQ(row(36).name, "36 INFINITY IN A CUP");
-    EXPECT_EQ(row(36).values[1], 100.0f); // endless repeats
-    EXPECT_EQ(row(36).values[10], 1.0f);  // glideDown3
+    struct Case
+    {
+        int number;
+        const char* name;
+        std::vector<std::pair<Field, float>> settings;
+    };
+    const Case cases[] {
+        { 1, "01 HELLO POND", {} },
+        { 5, "05 MONO MATCHBOX", { { width, 0.0f }, { squish, 2.0f } } },
+        { 7, "07 DOTTED POSTCARD", { { value<warbler::syncValueIndex>, 8.0f }, { division, 8.0f } } },
+        { 32, "32 GHOST NOTEBOOK", { { value<1>, 0.0f }, { value<4>, 100.0f } } }, // echo, memory
+        { 35, "35 OPEN SKY", { { filterHp, 20.0f }, { filterLp, 20000.0f }, { squish, 0.0f } } },
+        { 36, "36 INFINITY IN A CUP", { { value<1>, 100.0f }, { value<10>, 1.0f } } }, // endless, glideDown3
+        { 37, "37 LAST LIGHT ON THE POND", {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto& row = factoryPresets[(size_t)(c.number - 1)];
+        EXPECT_STREQ(row.name, c.name);
+        for (const auto& [field, expected] : c.settings)
+            EXPECT_EQ(field.read(row), expected) << c.name << ": " << field.label;
+    }
 }
 
 TEST(FactoryPresetTable, ListEntriesCarryFullGlideDepthAndFactoryMark)

@@ -43,7 +43,7 @@ TEST_F(PendingChangeTest, ASaveThatCannotBeWrittenStaysMarkedAndIsWrittenWhenPos
         else
             breakLock(true);
 
-        const int index = library.save(processor, "Kept", -1);
+        const int index = library.save(processor.presetTarget(), "Kept", -1);
         ASSERT_EQ(index, firstUser) << "busy " << busy;
         const auto& shown = library.getPresets().getReference(index);
         EXPECT_EQ(shown.name, "Kept");
@@ -54,14 +54,14 @@ TEST_F(PendingChangeTest, ASaveThatCannotBeWrittenStaysMarkedAndIsWrittenWhenPos
         EXPECT_FALSE(file.exists());
 
         // Still impossible: nothing changes, the change stays pending.
-        EXPECT_FALSE(library.retryPending(processor));
+        EXPECT_FALSE(library.retryPending(processor.presetTarget()));
         EXPECT_TRUE(library.hasPendingChanges());
 
         if (busy)
             otherWindow.reset();
         else
             breakLock(false);
-        EXPECT_TRUE(library.retryPending(processor));
+        EXPECT_TRUE(library.retryPending(processor.presetTarget()));
         EXPECT_EQ(library.getFileStatus(), Status::upToDate);
         EXPECT_FALSE(library.hasPendingChanges());
         EXPECT_FALSE(library.getPresets().getReference(firstUser).unsaved);
@@ -76,24 +76,24 @@ TEST_F(PendingChangeTest, PendingChangesApplyInOrderOverWhatOthersSavedMeanwhile
     ASSERT_TRUE(file.getParentDirectory().createDirectory());
     breakLock(true);
 
-    const int first = library.save(processor, "", -1); // a fresh "USER n"
+    const int first = library.save(processor.presetTarget(), "", -1); // a fresh "USER n"
     EXPECT_EQ(library.getPresets().getReference(first).name, "USER 1");
-    const int doomed = library.save(processor, "Doomed", -1);
-    EXPECT_TRUE(library.remove(processor, doomed));
-    library.save(processor, "", -1);
+    const int doomed = library.save(processor.presetTarget(), "Doomed", -1);
+    EXPECT_TRUE(library.remove(processor.presetTarget(), doomed));
+    library.save(processor.presetTarget(), "", -1);
     EXPECT_EQ(namesOf(warbler::userPresetsOf(library.getPresets())), juce::StringArray({ "USER 1", "USER 2" }));
 
     // Another window saves its own "USER 1" while ours cannot be written.
     breakLock(false);
     ASSERT_TRUE(warbler::saveUserPreset(file, userPreset("USER 1", 999.0f)).written());
     breakLock(true);
-    EXPECT_TRUE(library.retryPending(processor)); // not written, but the list now shows theirs
+    EXPECT_TRUE(library.retryPending(processor.presetTarget())); // not written, but the list now shows theirs
     EXPECT_EQ(namesOf(warbler::userPresetsOf(library.getPresets())),
               juce::StringArray({ "USER 1", "USER 2", "USER 3" }));
     EXPECT_EQ(processor.getCurrentPresetName(), "USER 3");
 
     breakLock(false);
-    EXPECT_TRUE(library.retryPending(processor));
+    EXPECT_TRUE(library.retryPending(processor.presetTarget()));
     const auto onDisk = warbler::readUserPresets(file);
     EXPECT_EQ(namesOf(onDisk), juce::StringArray({ "USER 1", "USER 2", "USER 3" }));
     EXPECT_EQ(onDisk.getReference(0).values[0], 999.0f); // theirs, not overwritten by our fresh name
@@ -110,7 +110,7 @@ TEST_F(PendingChangeTest, ClosingTheWindowMakesALastAttempt)
         library.reload("");
         {
             const warbler::UserPresetFileLock otherWindow(file, 0);
-            library.save(processor, "Late", -1);
+            library.save(processor.presetTarget(), "Late", -1);
             ASSERT_EQ(library.getFileStatus(), Status::busy);
         }
     }
@@ -144,7 +144,7 @@ TEST_F(DeleteDuplicate, RemovesTheShownEntryByPositionOrByItsOccurrenceOfTheName
         for (const auto& name : c.savedMeanwhile)
             ASSERT_TRUE(warbler::saveUserPreset(file, userPreset(name, 50.0f)).written());
 
-        ASSERT_TRUE(library.remove(processor, firstUser + c.shownPosition)) << c.what;
+        ASSERT_TRUE(library.remove(processor.presetTarget(), firstUser + c.shownPosition)) << c.what;
         std::vector<float> times;
         for (const auto& preset : warbler::readUserPresets(file))
             times.push_back(preset.values[0]);

@@ -32,11 +32,11 @@ TEST_F(PresetLibraryTest, SavingOverAnUneditedFactoryEntryMakesANewUserPreset)
     WarblerProcessor processor;
     warbler::PresetLibrary library(file);
     library.reload("");
-    ASSERT_TRUE(library.apply(processor, 0));
+    ASSERT_TRUE(library.apply(processor.presetTarget(), 0));
     setPlain(processor, "time", 410.0f);
 
     const auto boxText = warbler::presetEntryText(library.getPresets()[0]);
-    const auto index = library.save(processor, boxText, 0);
+    const auto index = library.save(processor.presetTarget(), boxText, 0);
     ASSERT_EQ(index, 37);
     const auto& saved = library.getPresets().getReference(index);
     EXPECT_EQ(saved.name, "USER 1");
@@ -46,7 +46,7 @@ TEST_F(PresetLibraryTest, SavingOverAnUneditedFactoryEntryMakesANewUserPreset)
     EXPECT_EQ(library.getPresets()[0].name, "01 HELLO POND"); // the factory row is untouched
 
     // Unedited again, from the factory row: the next free number.
-    EXPECT_EQ(library.getPresets()[library.save(processor, boxText, 0)].name, "USER 2");
+    EXPECT_EQ(library.getPresets()[library.save(processor.presetTarget(), boxText, 0)].name, "USER 2");
 }
 
 TEST_F(PresetLibraryTest, SavingAUserEntryOverwritesItInPlace)
@@ -54,29 +54,19 @@ TEST_F(PresetLibraryTest, SavingAUserEntryOverwritesItInPlace)
     WarblerProcessor processor;
     warbler::PresetLibrary library(file);
     library.reload("");
-    const auto first = library.save(processor, "Dub", -1);
-    library.save(processor, "Slap", -1);
+    const auto first = library.save(processor.presetTarget(), "Dub", -1);
+    library.save(processor.presetTarget(), "Slap", -1);
 
     setPlain(processor, "echo", 77.0f);
     const auto unedited = warbler::presetEntryText(library.getPresets()[first]);
-    EXPECT_EQ(library.save(processor, unedited, first), first);
+    EXPECT_EQ(library.save(processor.presetTarget(), unedited, first), first);
     EXPECT_EQ(library.getPresets().size(), 39);
     EXPECT_EQ(library.getPresets()[first].values[1], 77.0f);
 
-    EXPECT_EQ(library.save(processor, "  dUB ", first), first);
+    EXPECT_EQ(library.save(processor.presetTarget(), "  dUB ", first), first);
     EXPECT_EQ(library.getPresets()[first].name, "dUB");
     EXPECT_EQ(currentName(processor), "dUB");
     EXPECT_EQ(library.getPresets().size(), 39);
-}
-
-TEST_F(PresetLibraryTest, TypedFactoryNameIsStoredButTheFactoryRowIsFoundFirst)
-{
-    WarblerProcessor processor;
-    warbler::PresetLibrary library(file);
-    library.reload("");
-    const auto index = library.save(processor, "05 MONO MATCHBOX", -1);
-    EXPECT_EQ(index, 37);
-    EXPECT_EQ(warbler::PresetLibrary(file).reload(currentName(processor).toString()), 4);
 }
 
 TEST_F(PresetLibraryTest, DeleteTakesOnlyUserPresetsAndClearsTheName)
@@ -84,14 +74,14 @@ TEST_F(PresetLibraryTest, DeleteTakesOnlyUserPresetsAndClearsTheName)
     WarblerProcessor processor;
     warbler::PresetLibrary library(file);
     library.reload("");
-    const auto index = library.save(processor, "Gone soon", -1);
+    const auto index = library.save(processor.presetTarget(), "Gone soon", -1);
 
-    EXPECT_FALSE(library.remove(processor, -1));
-    EXPECT_FALSE(library.remove(processor, 3));
-    EXPECT_FALSE(library.remove(processor, 99));
+    EXPECT_FALSE(library.remove(processor.presetTarget(), -1));
+    EXPECT_FALSE(library.remove(processor.presetTarget(), 3));
+    EXPECT_FALSE(library.remove(processor.presetTarget(), 99));
     EXPECT_EQ(currentName(processor), "Gone soon");
 
-    EXPECT_TRUE(library.remove(processor, index));
+    EXPECT_TRUE(library.remove(processor.presetTarget(), index));
     EXPECT_EQ(library.getPresets().size(), warbler::numFactoryPresets);
     EXPECT_TRUE(currentName(processor).isVoid());
     EXPECT_TRUE(warbler::readUserPresets(file).isEmpty());
@@ -102,10 +92,10 @@ TEST_F(PresetLibraryTest, ApplyingANonEntryChangesNothing)
     WarblerProcessor processor;
     warbler::PresetLibrary library(file);
     library.reload("");
-    const auto before = warbler::captureCurrentPreset(processor);
-    EXPECT_FALSE(library.apply(processor, -1));
-    EXPECT_FALSE(library.apply(processor, warbler::numFactoryPresets));
-    EXPECT_EQ(warbler::captureCurrentPreset(processor), before);
+    const auto before = warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision);
+    EXPECT_FALSE(library.apply(processor.presetTarget(), -1));
+    EXPECT_FALSE(library.apply(processor.presetTarget(), warbler::numFactoryPresets));
+    EXPECT_EQ(warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision), before);
     EXPECT_TRUE(currentName(processor).isVoid());
 }
 
@@ -116,13 +106,13 @@ TEST_F(PresetLibraryTest, TwoWindowsKeepEachOthersPresets)
     windowA.reload("");
     windowB.reload("");
 
-    windowA.save(first, "From A", -1);
-    const auto fromB = windowB.save(second, "From B", -1);
+    windowA.save(first.presetTarget(), "From A", -1);
+    const auto fromB = windowB.save(second.presetTarget(), "From B", -1);
     EXPECT_EQ(fromB, 38); // B's list now shows A's preset too
     EXPECT_EQ(namesOf(warbler::readUserPresets(file)), juce::StringArray({ "From A", "From B" }));
 
     // A deletes its own preset from its stale list; B's preset stays.
-    EXPECT_TRUE(windowA.remove(first, 37));
+    EXPECT_TRUE(windowA.remove(first.presetTarget(), 37));
     EXPECT_EQ(namesOf(warbler::userPresetsOf(windowA.getPresets())), juce::StringArray({ "From B" }));
     EXPECT_EQ(namesOf(warbler::readUserPresets(file)), juce::StringArray({ "From B" }));
 }

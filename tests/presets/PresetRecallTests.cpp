@@ -1,46 +1,17 @@
 #include "PluginProcessor.h"
 #include "PresetFileFixture.h"
 #include "presets/PresetRecall.h"
+#include "support/GestureRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
 {
 using warbler::Preset;
-
-// Records what the host would see: value changes and gesture edges, by parameter ID.
-struct HostLog : juce::AudioProcessorListener
-{
-    explicit HostLog(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
-    ~HostLog() override { processor.removeListener(this); }
-
-    juce::String idOf(int index) const
-    {
-        if (auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index]))
-            return parameter->getParameterID();
-        return "?";
-    }
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
-    {
-        events.push_back("set " + idOf(index));
-    }
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        events.push_back("begin " + idOf(index));
-    }
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        events.push_back("end " + idOf(index));
-    }
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-    std::vector<juce::String> events;
-};
 
 float plain(const WarblerProcessor& processor, const char* id)
 {
@@ -57,32 +28,43 @@ const Preset& factory(const warbler::PresetList& list, int number)
     return list.getReference(number - 1);
 }
 
-TEST(PresetRecall, SetsMainValuesWithoutGesturesThenTheRestInOneGestureEach)
+const std::vector<const char*> everyParameterId {
+    "time",      "echo",     "mix",        "pingPong",   "memory",   "burn",     "sync",
+    "glideDown", "glideUp",  "glideDown2", "glideDown3", "glideUp2", "glideUp3", "output",
+    "filterHp",  "filterLp", "width",      "squish",     "jumpVol",
+};
+
+// The recall runs on a bare target (no window, no processor behind the name), so the host's
+// events, the two refresh points and the naming all land in one log.
+TEST(PresetRecall, SetsMainValuesWithoutGesturesThenTheRestInOneGestureEachAndNamesLast)
 {
     WarblerProcessor processor;
-    HostLog log(processor);
+    GestureRecorder host(processor.parameters, everyParameterId);
+    std::atomic<std::int32_t> division { 1 };
+    const warbler::PresetTarget target { processor.parameters, division,
+                                         [&](const juce::String& name)
+                                         { host.events.push_back("name " + name.toStdString()); },
+                                         [] { return juce::String(); } };
 
     warbler::PresetRecallHooks hooks;
-    hooks.squishApplied = [&] { log.events.push_back("hook squish"); };
+    hooks.squishApplied = [&] { host.events.push_back("hook squish"); };
     hooks.timingApplied = [&]
     {
-        log.events.push_back("hook timing");
-        EXPECT_EQ(processor.lastSyncDivision.load(), 6); // already stored
-        EXPECT_TRUE(currentName(processor).isEmpty());   // not yet named
+        host.events.push_back("hook timing");
+        EXPECT_EQ(division.load(), 6); // already stored
     };
     const auto presets = warbler::makePresetList({});
-    warbler::applyPreset(processor, factory(presets, 11), hooks);
+    warbler::applyPreset(target, factory(presets, 11), hooks);
 
-    std::vector<juce::String> expected;
+    std::vector<std::string> expected;
     for (auto* id : warbler::presetValueParameterIds)
-        expected.push_back(juce::String("set ") + id);
-    expected.insert(expected.end(), { "begin squish", "set squish", "end squish", "hook squish" });
-    for (auto* id : { "width", "jumpVol", "filterHp", "filterLp" })
-        expected.insert(expected.end(),
-                        { juce::String("begin ") + id, juce::String("set ") + id, juce::String("end ") + id });
-    expected.push_back("hook timing");
-    EXPECT_EQ(log.events, expected);
-    EXPECT_EQ(currentName(processor), "11 LANTERN SWING");
+        expected.push_back(std::string(id) + " value");
+    expected.insert(expected.end(), { "squish begin", "squish value", "squish end", "hook squish" });
+    for (const std::string id : { "width", "jumpVol", "filterHp", "filterLp" })
+        expected.insert(expected.end(), { id + " begin", id + " value", id + " end" });
+    expected.insert(expected.end(), { "hook timing", "name 11 LANTERN SWING" });
+    EXPECT_EQ(host.events, expected);
+    EXPECT_TRUE(currentName(processor).isEmpty()) << "only the target's name setter names the preset";
 }
 
 TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
@@ -94,7 +76,7 @@ TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
         WarblerProcessor processor;
         processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.25f);
         processor.parameters.getParameter("output")->setValueNotifyingHost(1.0f);
-        warbler::applyPreset(processor, preset);
+        warbler::applyPreset(processor.presetTarget(), preset);
 
         for (int j = 0; j < warbler::numPresetValues; ++j)
         {
@@ -112,31 +94,6 @@ TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
     }
 }
 
-TEST(PresetRecall, NamedFactoryPresetsSetTheirCharacteristicValues)
-{
-    const auto presets = warbler::makePresetList({});
-    WarblerProcessor processor;
-
-    warbler::applyPreset(processor, factory(presets, 5));
-    EXPECT_EQ(plain(processor, "width"), 0.0f);
-    EXPECT_EQ(plain(processor, "squish"), 2.0f);
-
-    warbler::applyPreset(processor, factory(presets, 35));
-    EXPECT_EQ(plain(processor, "filterHp"), 20.0f);
-    EXPECT_EQ(plain(processor, "filterLp"), 20000.0f);
-    EXPECT_EQ(plain(processor, "squish"), 0.0f);
-
-    warbler::applyPreset(processor, factory(presets, 7));
-    EXPECT_EQ(plain(processor, "sync"), 8.0f);
-    EXPECT_EQ(processor.lastSyncDivision.load(), 8);
-
-    warbler::applyPreset(processor, factory(presets, 32));
-    EXPECT_EQ(plain(processor, "echo"), 0.0f);
-    EXPECT_EQ(plain(processor, "memory"), 100.0f);
-    EXPECT_EQ(plain(processor, "sync"), 0.0f);
-    EXPECT_EQ(processor.lastSyncDivision.load(), 5);
-}
-
 TEST(PresetRecall, RememberedDivisionComesFromThePresetNotFromSync)
 {
     WarblerProcessor processor;
@@ -145,13 +102,13 @@ TEST(PresetRecall, RememberedDivisionComesFromThePresetNotFromSync)
     preset.values[0] = 300.0f;
     preset.values[warbler::syncValueIndex] = 3.0f; // moving sync to 3 makes the processor remember 3 ...
     preset.lastSyncDivision = 7;                   // ... but the preset's own memory wins
-    warbler::applyPreset(processor, preset);
+    warbler::applyPreset(processor.presetTarget(), preset);
     EXPECT_EQ(processor.lastSyncDivision.load(), 7);
 
     for (const auto& [stored, expected] : { std::pair { 0, 1 }, std::pair { -4, 1 }, std::pair { 12, 8 } })
     {
         preset.lastSyncDivision = stored;
-        warbler::applyPreset(processor, preset);
+        warbler::applyPreset(processor.presetTarget(), preset);
         EXPECT_EQ(processor.lastSyncDivision.load(), expected) << stored;
     }
 }
@@ -167,7 +124,7 @@ TEST(PresetRecall, ValuesOutsideTheRangesAreClampedAndNonFiniteOnesSkipped)
     wild.filterHp = 1.0f;
     wild.filterLp = 1.0e9f;
     wild.squish = 17;
-    warbler::applyPreset(processor, wild);
+    warbler::applyPreset(processor.presetTarget(), wild);
     EXPECT_EQ(plain(processor, "time"), 800.0f);
     EXPECT_EQ(plain(processor, "echo"), 0.0f);
     EXPECT_EQ(plain(processor, "mix"), 100.0f);
@@ -183,7 +140,7 @@ TEST(PresetRecall, ValuesOutsideTheRangesAreClampedAndNonFiniteOnesSkipped)
     auto broken = wild;
     broken.values[0] = std::numeric_limits<float>::quiet_NaN();
     broken.width = std::numeric_limits<float>::infinity();
-    warbler::applyPreset(processor, broken);
+    warbler::applyPreset(processor.presetTarget(), broken);
     EXPECT_EQ(plain(processor, "time"), 800.0f);
     EXPECT_EQ(plain(processor, "width"), 100.0f);
 }
@@ -192,10 +149,10 @@ TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
 {
     WarblerProcessor processor;
     const auto presets = warbler::makePresetList({});
-    warbler::applyPreset(processor, factory(presets, 9));
+    warbler::applyPreset(processor.presetTarget(), factory(presets, 9));
     processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.4f);
 
-    auto captured = warbler::captureCurrentPreset(processor, "Mine");
+    auto captured = warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision, "Mine");
     EXPECT_EQ(captured.name, "Mine");
     EXPECT_FALSE(captured.factory);
     EXPECT_EQ(captured.values, factory(presets, 9).values);
@@ -208,9 +165,9 @@ TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
 
     // In free time the remembered division is saved instead.
     processor.parameters.getParameter("sync")->setValueNotifyingHost(0.0f);
-    processor.lastSyncDivision.exchange(6);
-    EXPECT_EQ(warbler::captureCurrentPreset(processor).lastSyncDivision, 6);
-    EXPECT_TRUE(warbler::captureCurrentPreset(processor).name.isEmpty());
+    const auto free = warbler::captureCurrentPreset(processor.parameters, 6);
+    EXPECT_EQ(free.lastSyncDivision, 6);
+    EXPECT_TRUE(free.name.isEmpty());
 }
 
 using PresetRoundTrip = PresetFileTest;
@@ -218,10 +175,11 @@ using PresetRoundTrip = PresetFileTest;
 TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
 {
     WarblerProcessor source;
-    warbler::applyPreset(source, warbler::makePreset(warbler::factoryPresets[30]));
+    warbler::applyPreset(source.presetTarget(), warbler::makePreset(warbler::factoryPresets[30]));
     source.parameters.getParameter("time")->setValueNotifyingHost(0.5f);
     source.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.3f);
-    const auto change = warbler::saveUserPreset(file, warbler::captureCurrentPreset(source, ""));
+    const auto change =
+        warbler::saveUserPreset(file, warbler::captureCurrentPreset(source.parameters, source.lastSyncDivision));
     ASSERT_TRUE(change.written());
     EXPECT_EQ(change.name, "USER 1");
 
@@ -229,7 +187,7 @@ TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
     const auto list = warbler::makePresetList(warbler::readUserPresets(file));
     const auto index = warbler::findPresetIndex(list, change.name);
     ASSERT_EQ(index, warbler::numFactoryPresets + change.index);
-    warbler::applyPreset(target, list[index]);
+    warbler::applyPreset(target.presetTarget(), list[index]);
 
     for (auto* parameter : source.getParameters())
     {

@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "support/HostRecorder.h"
+#include "support/MouseEvents.h"
 #include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
@@ -99,22 +100,7 @@ protected:
     static juce::MouseEvent mouseEvent(juce::Component& target, juce::Point<float> position,
                                        juce::Point<float> downPosition, int clicks = 1)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(),
-                 position,
-                 juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                 juce::MouseInputSource::defaultPressure,
-                 juce::MouseInputSource::defaultOrientation,
-                 juce::MouseInputSource::defaultRotation,
-                 juce::MouseInputSource::defaultTiltX,
-                 juce::MouseInputSource::defaultTiltY,
-                 &target,
-                 &target,
-                 now,
-                 downPosition,
-                 now,
-                 clicks,
-                 position != downPosition };
+        return leftButtonEvent(target, position, downPosition, 0, clicks);
     }
 
     static void endDrag(juce::Slider& slider)

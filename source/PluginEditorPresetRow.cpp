@@ -110,7 +110,7 @@ void WarblerEditor::applySelectedPreset()
     warbler::PresetRecallHooks hooks;
     hooks.squishApplied = [this] { showSquishMode(); };
     hooks.timingApplied = [this] { refreshTiming(); };
-    presetLibrary.apply(processor, index, hooks);
+    presetLibrary.apply(processor.presetTarget(), index, hooks);
 
     deletePresetButton.setEnabled(presetLibrary.isUserPreset(index));
 }
@@ -131,7 +131,8 @@ void WarblerEditor::stepPreset(bool forward)
 
 void WarblerEditor::saveCurrentPreset()
 {
-    const int savedIndex = presetLibrary.save(processor, presetBox.getText(), presetBox.getSelectedItemIndex());
+    const int savedIndex =
+        presetLibrary.save(processor.presetTarget(), presetBox.getText(), presetBox.getSelectedItemIndex());
     presets = presetLibrary.getPresets();
     rebuildPresetMenu(savedIndex);
     deletePresetButton.setEnabled(savedIndex >= 0);
@@ -140,7 +141,7 @@ void WarblerEditor::saveCurrentPreset()
 
 void WarblerEditor::deleteSelectedPreset()
 {
-    if (!presetLibrary.remove(processor, presetBox.getSelectedItemIndex()))
+    if (!presetLibrary.remove(processor.presetTarget(), presetBox.getSelectedItemIndex()))
         return;
 
     presets = presetLibrary.getPresets();
@@ -174,7 +175,7 @@ void WarblerEditor::showPresetFileStatus()
 void WarblerEditor::retryPendingPresets()
 {
     const auto storedNameBefore = processor.getCurrentPresetName();
-    if (!presetLibrary.retryPending(processor))
+    if (!presetLibrary.retryPending(processor.presetTarget()))
         return;
 
     // Keep what the box shows: the same entry (found again by name, since the list may have

@@ -6,8 +6,9 @@ namespace warbler
 {
 bool writeEditorSnapshot(WarblerProcessor& processor, const juce::File& png)
 {
+    // The editor reads everything it shows from the parameters as it is built, so a window
+    // that is never shown needs no timer tick before it is painted.
     WarblerEditor editor(processor);
-    editor.timerCallback();
 
     // With alpha, as always: the window is opaque, which would otherwise make JUCE's snapshot
     // an RGB picture and change the file for the same pixels.

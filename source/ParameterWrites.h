@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-// The editor's own parameter writes: always through the parameter object, so the host hears
-// about them, and always inside a change gesture.
+// The program's own parameter writes (the window's controls and preset recall): always through
+// the parameter object, so the host and the parameter's listeners hear about them.
 namespace warbler
 {
 // Nearest integer with ties to even (the default floating-point rounding), for turning a
@@ -15,10 +15,14 @@ inline int nearestIndex(float value)
     return (int)std::nearbyint(value);
 }
 
-// Sets a plain value (converted to 0..1 by the parameter's own range) and notifies the host
-// and the parameter's listeners, without opening or closing a gesture.
+// Sets a plain value (limited and converted to 0..1 by the parameter's own range) and notifies
+// the host and the listeners, without opening or closing a gesture. A value that is not a
+// number leaves the parameter as it is.
 inline void setPlainValue(juce::RangedAudioParameter& parameter, float plainValue)
 {
+    if (!std::isfinite(plainValue))
+        return;
+
     parameter.setValueNotifyingHost(parameter.convertTo0to1(plainValue));
 }
 

@@ -6,7 +6,6 @@ class WarblerProcessor;
 
 namespace warbler
 {
-// Builds a window for the processor, lets one timer tick run and writes the full
-// 760 x 760 picture as a PNG. Returns false when the file cannot be written.
+// Builds a window for the processor and writes the full 760 x 760 picture as a PNG. Returns false when the file cannot be written.
 bool writeEditorSnapshot(WarblerProcessor& processor, const juce::File& png);
 } // namespace warbler

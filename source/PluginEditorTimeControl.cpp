@@ -6,7 +6,7 @@
 
 #include "ParameterIds.h"
 #include "editor/DrawingStyle.h"
-#include "editor/ParameterWrites.h"
+#include "ParameterWrites.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 
