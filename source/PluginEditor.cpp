@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "ParameterIds.h"
 #include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
 #include "ParameterWrites.h"
@@ -10,13 +11,15 @@
 
 #include <BinaryData.h>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 const std::array<const char*, 4> knobNames { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
-const std::array<const char*, 4> knobIds { "time", "echo", "memory", "mix" };
-const std::array<const char*, 6> pitchIds {
-    "glideDown", "glideDown2", "glideDown3", "glideUp", "glideUp2", "glideUp3"
-};
+const std::array<const char*, 4> knobIds { parameterId::time, parameterId::echo, parameterId::memory,
+                                           parameterId::mix };
+const std::array<const char*, 6> pitchIds { parameterId::glideDown, parameterId::glideDown2, parameterId::glideDown3,
+                                            parameterId::glideUp,   parameterId::glideUp2,   parameterId::glideUp3 };
 const std::array<const char*, 3> squishModeNames { "SOFT", "SQUISH", "SQUASH" };
 
 constexpr int valuePopupHoverTimeoutMs = 2000;
@@ -195,7 +198,7 @@ void WarblerEditor::configureOutput()
         outputValueLabel.setText(juce::String(warbler::shownSliderValue(outputSlider), 1) + " dB",
                                  juce::dontSendNotification);
     };
-    outputAttachment = std::make_unique<SliderAttachment>(processor.parameters, "output", outputSlider);
+    outputAttachment = std::make_unique<SliderAttachment>(processor.parameters, parameterId::output, outputSlider);
     outputSlider.onValueChange();
 }
 
@@ -207,10 +210,11 @@ void WarblerEditor::configurePingPongBurnAndGlides()
     warbler::setDrawingStyle(pingPongButton, warbler::DrawingStyle::pingPong);
     pingPongButton.setDescription("Alternating stereo repeats");
     addAndMakeVisible(pingPongButton);
-    pingPongAttachment = std::make_unique<ButtonAttachment>(processor.parameters, "pingPong", pingPongButton);
+    pingPongAttachment =
+        std::make_unique<ButtonAttachment>(processor.parameters, parameterId::pingPong, pingPongButton);
 
     addAndMakeVisible(burnSlider);
-    burnAttachment = std::make_unique<SliderAttachment>(processor.parameters, "burn", burnSlider);
+    burnAttachment = std::make_unique<SliderAttachment>(processor.parameters, parameterId::burn, burnSlider);
 
     const std::array<WarblerPitchButton*, 6> glideButtons { &glideDownButton, &glideDown2Button, &glideDown3Button,
                                                             &glideUpButton,   &glideUp2Button,   &glideUp3Button };
@@ -276,7 +280,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     jumpVolSlider.setTooltip("Pitch arrow depth: 100% = original bends, 0% = no bend. Keeps the delay tempo "
                              "unchanged in Sync and Free. Double-click = 100%.");
     addAndMakeVisible(jumpVolSlider);
-    jumpVolAttachment = std::make_unique<SliderAttachment>(processor.parameters, "jumpVol", jumpVolSlider);
+    jumpVolAttachment = std::make_unique<SliderAttachment>(processor.parameters, parameterId::jumpVol, jumpVolSlider);
     setUpLabel(jumpVolLabel, "Jump Vol", juce::Justification::centred, juce::Colours::white, typeface, 10.0f);
     addAndMakeVisible(jumpVolLabel);
 
@@ -288,7 +292,7 @@ void WarblerEditor::configureJumpVolAndWidth()
     widthSlider.setDoubleClickReturnValue(true, 50.0);
     widthSlider.setTooltip("Wet WIDTH: 0% mono, 50% original, 100% Vantor enhancement. Double-click = neutral.");
     addAndMakeVisible(widthSlider);
-    widthAttachment = std::make_unique<SliderAttachment>(processor.parameters, "width", widthSlider);
+    widthAttachment = std::make_unique<SliderAttachment>(processor.parameters, parameterId::width, widthSlider);
     setUpLabel(widthLabel, "WIDTH", juce::Justification::centred, juce::Colours::white, typeface, 11.0f);
     addAndMakeVisible(widthLabel);
 }
@@ -343,9 +347,9 @@ void WarblerEditor::commitFilterFrequency(bool low)
 void WarblerEditor::squishButtonClicked(int modeIndex)
 {
     const int mode = modeIndex + 1;
-    const int current = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
+    const int current = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, parameterId::squish));
 
-    warbler::setPlainValueInOneGesture(*processor.parameters.getParameter("squish"),
+    warbler::setPlainValueInOneGesture(*processor.parameters.getParameter(parameterId::squish),
                                        current == mode ? 0.0f : (float)mode);
     showSquishMode();
 }
@@ -353,7 +357,7 @@ void WarblerEditor::squishButtonClicked(int modeIndex)
 // The squish buttons show the parameter, never their own click state: at most one lamp is lit.
 void WarblerEditor::showSquishMode()
 {
-    const int mode = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "squish"));
+    const int mode = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, parameterId::squish));
 
     for (size_t i = 0; i < squishButtons.size(); ++i)
         squishButtons[i].setToggleState(mode == (int)i + 1, juce::dontSendNotification);

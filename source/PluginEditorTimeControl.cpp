@@ -4,6 +4,7 @@
 // division in the processor's lastSyncDivision while sync is off.
 #include "PluginEditor.h"
 
+#include "ParameterIds.h"
 #include "editor/DrawingStyle.h"
 #include "ParameterWrites.h"
 #include "editor/ShownValues.h"
@@ -47,7 +48,8 @@ void WarblerEditor::refreshTiming()
         return;
 
     auto& knob = knobs[0];
-    const int syncChoice = warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "sync"));
+    const int syncChoice =
+        warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, warbler::parameterId::sync));
     const int division = juce::jlimit(0, lastDivision, syncChoice);
 
     if (syncChoice > 0)
@@ -68,7 +70,8 @@ void WarblerEditor::refreshTiming()
     if (syncActive)
         knob.setValue(warbler::knobPositionOfDivision(division), juce::dontSendNotification);
     else
-        knob.setValue(warbler::shownPlainValue(processor.parameters, "time"), juce::dontSendNotification);
+        knob.setValue(warbler::shownPlainValue(processor.parameters, warbler::parameterId::time),
+                      juce::dontSendNotification);
 
     knobValueLabels[0].setText(knob.getTextFromValue(knob.getValue()), juce::dontSendNotification);
     updatingTime = false;
@@ -84,9 +87,9 @@ juce::String WarblerEditor::timeText(double knobValue) const
 
 void WarblerEditor::syncButtonClicked()
 {
-    auto& sync = *processor.parameters.getParameter("sync");
+    auto& sync = *processor.parameters.getParameter(warbler::parameterId::sync);
     const auto currentChoice = [this]
-    { return warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, "sync")); };
+    { return warbler::nearestIndex(warbler::shownPlainValue(processor.parameters, warbler::parameterId::sync)); };
 
     // Remember the division being left, so switching sync on again brings it back.
     if (const int leaving = currentChoice(); leaving > 0)
@@ -107,7 +110,8 @@ void WarblerEditor::syncButtonClicked()
 void WarblerEditor::timeDragStarted()
 {
     timeDragging = true;
-    timeGestureParameter = processor.parameters.getParameter(syncActive ? "sync" : "time");
+    timeGestureParameter =
+        processor.parameters.getParameter(syncActive ? warbler::parameterId::sync : warbler::parameterId::time);
     timeGestureParameter->beginChangeGesture();
 }
 
@@ -129,7 +133,7 @@ void WarblerEditor::timeKnobChanged()
     // The host, a preset or a state restore switched the mode since the last refresh: the
     // knob's value means something else now, so it is not written. During a drag the mode
     // stays frozen and the refresh waits for the mouse to be released.
-    const bool parameterSaysSync = warbler::shownPlainValue(processor.parameters, "sync") > 0.5f;
+    const bool parameterSaysSync = warbler::shownPlainValue(processor.parameters, warbler::parameterId::sync) > 0.5f;
 
     if (syncActive != parameterSaysSync)
     {
@@ -143,7 +147,8 @@ void WarblerEditor::timeKnobChanged()
     const double value = knob.getValue();
     const int division = warbler::rhythmicOrder[(size_t)knobPositionOf(value)];
     const float target = syncActive ? (float)division : (float)value;
-    auto& parameter = *processor.parameters.getParameter(syncActive ? "sync" : "time");
+    auto& parameter =
+        *processor.parameters.getParameter(syncActive ? warbler::parameterId::sync : warbler::parameterId::time);
 
     // A drag holds one gesture open from start to end; any other change is a gesture of its own.
     if (timeDragging)

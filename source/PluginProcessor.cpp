@@ -1,10 +1,13 @@
 #include "PluginProcessor.h"
 
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "UntrustedXml.h"
 #include "dsp/FilterCorners.h"
 
 #include <cmath>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -73,8 +76,11 @@ void repairLegacyState(juce::ValueTree& state)
 
     // Parameters that older versions may not have written; they get 0, which
     // is each one's default.
-    static const char* const zeroDefaultIds[] = { "memory",     "burn",       "sync",     "glideDown", "glideUp",
-                                                  "glideDown2", "glideDown3", "glideUp2", "glideUp3",  "output" };
+    static const char* const zeroDefaultIds[] = { parameterId::memory,     parameterId::burn,
+                                                  parameterId::sync,       parameterId::glideDown,
+                                                  parameterId::glideUp,    parameterId::glideDown2,
+                                                  parameterId::glideDown3, parameterId::glideUp2,
+                                                  parameterId::glideUp3,   parameterId::output };
     bool present[std::size(zeroDefaultIds)] = {};
 
     for (auto child : state)
@@ -85,7 +91,7 @@ void repairLegacyState(juce::ValueTree& state)
             if (id == zeroDefaultIds[i])
                 present[i] = true;
 
-        if (id == "burn" && schemaVersion < firstSchemaWithContinuousBurn)
+        if (id == parameterId::burn && schemaVersion < firstSchemaWithContinuousBurn)
         {
             const double oldBurn = child.getProperty(valueAttribute, 0.0);
             child.setProperty(valueAttribute, oldBurn > 0.5 ? 100.0 : 0.0, nullptr);
@@ -109,9 +115,11 @@ void repairLegacyState(juce::ValueTree& state)
         const char* id;
         double defaultValue;
     };
-    static const LaterParameter laterParameters[] = {
-        { "squish", 0.0 }, { "width", 50.0 }, { "jumpVol", 100.0 }, { "filterHp", 20.0 }, { "filterLp", 20000.0 }
-    };
+    static const LaterParameter laterParameters[] = { { parameterId::squish, 0.0 },
+                                                      { parameterId::width, 50.0 },
+                                                      { parameterId::jumpVol, 100.0 },
+                                                      { parameterId::filterHp, 20.0 },
+                                                      { parameterId::filterLp, 20000.0 } };
 
     for (const auto& later : laterParameters)
         if (!state.getChildWithProperty(idAttribute, later.id).isValid())
@@ -127,62 +135,63 @@ WarblerProcessor::WarblerProcessor()
 {
     setLatencySamples(0);
 
-    raw.time = parameters.getRawParameterValue("time");
-    raw.echo = parameters.getRawParameterValue("echo");
-    raw.mix = parameters.getRawParameterValue("mix");
-    raw.pingPong = parameters.getRawParameterValue("pingPong");
-    raw.memory = parameters.getRawParameterValue("memory");
-    raw.burn = parameters.getRawParameterValue("burn");
-    raw.sync = parameters.getRawParameterValue("sync");
-    raw.glideDown = parameters.getRawParameterValue("glideDown");
-    raw.glideUp = parameters.getRawParameterValue("glideUp");
-    raw.glideDown2 = parameters.getRawParameterValue("glideDown2");
-    raw.glideDown3 = parameters.getRawParameterValue("glideDown3");
-    raw.glideUp2 = parameters.getRawParameterValue("glideUp2");
-    raw.glideUp3 = parameters.getRawParameterValue("glideUp3");
-    raw.output = parameters.getRawParameterValue("output");
-    raw.filterHp = parameters.getRawParameterValue("filterHp");
-    raw.filterLp = parameters.getRawParameterValue("filterLp");
-    raw.width = parameters.getRawParameterValue("width");
-    raw.squish = parameters.getRawParameterValue("squish");
-    raw.jumpVol = parameters.getRawParameterValue("jumpVol");
+    raw.time = parameters.getRawParameterValue(parameterId::time);
+    raw.echo = parameters.getRawParameterValue(parameterId::echo);
+    raw.mix = parameters.getRawParameterValue(parameterId::mix);
+    raw.pingPong = parameters.getRawParameterValue(parameterId::pingPong);
+    raw.memory = parameters.getRawParameterValue(parameterId::memory);
+    raw.burn = parameters.getRawParameterValue(parameterId::burn);
+    raw.sync = parameters.getRawParameterValue(parameterId::sync);
+    raw.glideDown = parameters.getRawParameterValue(parameterId::glideDown);
+    raw.glideUp = parameters.getRawParameterValue(parameterId::glideUp);
+    raw.glideDown2 = parameters.getRawParameterValue(parameterId::glideDown2);
+    raw.glideDown3 = parameters.getRawParameterValue(parameterId::glideDown3);
+    raw.glideUp2 = parameters.getRawParameterValue(parameterId::glideUp2);
+    raw.glideUp3 = parameters.getRawParameterValue(parameterId::glideUp3);
+    raw.output = parameters.getRawParameterValue(parameterId::output);
+    raw.filterHp = parameters.getRawParameterValue(parameterId::filterHp);
+    raw.filterLp = parameters.getRawParameterValue(parameterId::filterLp);
+    raw.width = parameters.getRawParameterValue(parameterId::width);
+    raw.squish = parameters.getRawParameterValue(parameterId::squish);
+    raw.jumpVol = parameters.getRawParameterValue(parameterId::jumpVol);
 
-    parameters.addParameterListener("sync", this);
+    parameters.addParameterListener(parameterId::sync, this);
 }
 
 WarblerProcessor::~WarblerProcessor()
 {
-    parameters.removeParameterListener("sync", this);
+    parameters.removeParameterListener(parameterId::sync, this);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout WarblerProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;
 
-    result.add(floatParameter("time", "TIME", 80.0f, 800.0f, 1.0f, 300.0f));
-    result.add(floatParameter("echo", "REPEATS", 0.0f, 100.0f, 0.1f, 50.0f));
-    result.add(floatParameter("mix", "DRY/WET", 0.0f, 100.0f, 0.1f, 30.0f));
-    result.add(boolParameter("pingPong", "PING PONG"));
-    result.add(floatParameter("memory", "MEMORY", 0.0f, 100.0f, 0.1f, 0.0f));
-    result.add(floatParameter("burn", "BURN", 0.0f, 100.0f, 0.1f, 0.0f));
+    result.add(floatParameter(parameterId::time, "TIME", 80.0f, 800.0f, 1.0f, 300.0f));
+    result.add(floatParameter(parameterId::echo, "REPEATS", 0.0f, 100.0f, 0.1f, 50.0f));
+    result.add(floatParameter(parameterId::mix, "DRY/WET", 0.0f, 100.0f, 0.1f, 30.0f));
+    result.add(boolParameter(parameterId::pingPong, "PING PONG"));
+    result.add(floatParameter(parameterId::memory, "MEMORY", 0.0f, 100.0f, 0.1f, 0.0f));
+    result.add(floatParameter(parameterId::burn, "BURN", 0.0f, 100.0f, 0.1f, 0.0f));
     result.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID { "sync" }, "SYNC",
+        juce::ParameterID { parameterId::sync }, "SYNC",
         juce::StringArray { "FREE", "1/32", "1/16", "1/8", "1/8 D", "1/4", "1/4 D", "1/2", "1/16 D" }, 0));
-    result.add(boolParameter("glideDown", "GLIDE DOWN"));
-    result.add(boolParameter("glideUp", "GLIDE UP"));
-    result.add(boolParameter("glideDown2", "GLIDE DOWN TWO"));
-    result.add(boolParameter("glideDown3", "GLIDE DOWN THREE"));
-    result.add(boolParameter("glideUp2", "GLIDE UP TWO"));
-    result.add(boolParameter("glideUp3", "GLIDE UP THREE"));
-    result.add(floatParameter("output", "OUTPUT", -24.0f, 6.0f, 0.1f, 0.0f));
-    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "filterHp" }, "FILTER HIGH PASS",
-                                                           logFrequencyRange(), 20.0f));
-    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { "filterLp" }, "FILTER LOW PASS",
-                                                           logFrequencyRange(), 20000.0f));
-    result.add(floatParameter("width", "WIDTH", 0.0f, 100.0f, 0.1f, 50.0f));
-    result.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID { "squish" }, "SQUISH", juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" }, 0));
-    result.add(floatParameter("jumpVol", "Jump Vol", 0.0f, 100.0f, 0.1f, 100.0f));
+    result.add(boolParameter(parameterId::glideDown, "GLIDE DOWN"));
+    result.add(boolParameter(parameterId::glideUp, "GLIDE UP"));
+    result.add(boolParameter(parameterId::glideDown2, "GLIDE DOWN TWO"));
+    result.add(boolParameter(parameterId::glideDown3, "GLIDE DOWN THREE"));
+    result.add(boolParameter(parameterId::glideUp2, "GLIDE UP TWO"));
+    result.add(boolParameter(parameterId::glideUp3, "GLIDE UP THREE"));
+    result.add(floatParameter(parameterId::output, "OUTPUT", -24.0f, 6.0f, 0.1f, 0.0f));
+    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { parameterId::filterHp },
+                                                           "FILTER HIGH PASS", logFrequencyRange(), 20.0f));
+    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { parameterId::filterLp },
+                                                           "FILTER LOW PASS", logFrequencyRange(), 20000.0f));
+    result.add(floatParameter(parameterId::width, "WIDTH", 0.0f, 100.0f, 0.1f, 50.0f));
+    result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { parameterId::squish }, "SQUISH",
+                                                            juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" },
+                                                            0));
+    result.add(floatParameter(parameterId::jumpVol, "Jump Vol", 0.0f, 100.0f, 0.1f, 100.0f));
 
     return result;
 }

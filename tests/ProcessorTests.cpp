@@ -1,6 +1,10 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -9,12 +13,6 @@ juce::RangedAudioParameter& param(WarblerProcessor& p, const char* id)
     auto* parameter = p.parameters.getParameter(id);
     EXPECT_NE(parameter, nullptr) << id;
     return *parameter;
-}
-
-void setPlain(WarblerProcessor& p, const char* id, float plainValue)
-{
-    auto& parameter = param(p, id);
-    parameter.setValueNotifyingHost(parameter.convertTo0to1(plainValue));
 }
 } // namespace
 
@@ -29,6 +27,8 @@ TEST(ParameterSet, NineteenParametersInHostOrderWithTheirNamesAndDefaults)
         float end;
         float interval;
     };
+    // The IDs are written out here, not taken from the ID table: hosts and saved projects rely
+    // on these exact strings, so a changed ID must fail this test.
     const Expected table[] = {
         { "time", "TIME", 300, 80, 800, 1 },
         { "echo", "REPEATS", 50, 0, 100, 0.1f },
@@ -62,6 +62,7 @@ TEST(ParameterSet, NineteenParametersInHostOrderWithTheirNamesAndDefaults)
         ASSERT_NE(ranged, nullptr);
         SCOPED_TRACE(expected.id);
         EXPECT_EQ(ranged->getParameterID(), expected.id);
+        EXPECT_STREQ(parameterId::inLayoutOrder[(size_t)i], expected.id) << "the ID table follows the layout";
         EXPECT_EQ(ranged->getVersionHint(), 0);
         EXPECT_EQ(ranged->getName(100), expected.name);
         EXPECT_EQ(ranged->getLabel(), "");
@@ -80,13 +81,13 @@ TEST(ParameterSet, NineteenParametersInHostOrderWithTheirNamesAndDefaults)
 TEST(ParameterSet, RangesMapHostValuesAsDocumented)
 {
     WarblerProcessor p;
-    auto& time = param(p, "time");
+    auto& time = param(p, parameterId::time);
     EXPECT_FLOAT_EQ(time.convertFrom0to1(0.0f), 80.0f);
     EXPECT_FLOAT_EQ(time.convertFrom0to1(1.0f), 800.0f);
     EXPECT_FLOAT_EQ(time.getDefaultValue(), (300.0f - 80.0f) / (800.0f - 80.0f));
     EXPECT_FLOAT_EQ(time.convertFrom0to1(time.convertTo0to1(123.4f)), 123.0f) << "time snaps to whole ms";
 
-    for (const char* id : { "filterHp", "filterLp" })
+    for (const char* id : { parameterId::filterHp, parameterId::filterLp })
     {
         auto& filter = param(p, id);
         EXPECT_FLOAT_EQ(filter.convertFrom0to1(0.0f), 20.0f);
@@ -95,13 +96,13 @@ TEST(ParameterSet, RangesMapHostValuesAsDocumented)
         EXPECT_NEAR(filter.convertTo0to1(1234.5f), std::log(1234.5 / 20.0) / std::log(1000.0), 1e-6);
         EXPECT_FLOAT_EQ(filter.convertFrom0to1(filter.convertTo0to1(1234.5f)), 1234.5f) << "continuous";
     }
-    EXPECT_FLOAT_EQ(param(p, "filterLp").getDefaultValue(), 1.0f);
+    EXPECT_FLOAT_EQ(param(p, parameterId::filterLp).getDefaultValue(), 1.0f);
 
-    auto* sync = dynamic_cast<juce::AudioParameterChoice*>(&param(p, "sync"));
+    auto* sync = dynamic_cast<juce::AudioParameterChoice*>(&param(p, parameterId::sync));
     ASSERT_NE(sync, nullptr);
     EXPECT_EQ(sync->choices.size(), 9);
     EXPECT_EQ(sync->choices[8], "1/16 D");
-    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice&>(param(p, "squish")).choices,
+    EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice&>(param(p, parameterId::squish)).choices,
               juce::StringArray({ "OFF", "SOFT", "SQUISH", "SQUASH" }));
 }
 
@@ -159,13 +160,13 @@ TEST(Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
 TEST(Processor, LastSyncDivisionFollowsSyncButSurvivesFree)
 {
     WarblerProcessor p;
-    setPlain(p, "sync", 3);
+    setPlainValue(p.parameters, parameterId::sync, 3);
     EXPECT_EQ(p.lastSyncDivision.load(), 3);
-    setPlain(p, "sync", 0);
+    setPlainValue(p.parameters, parameterId::sync, 0);
     EXPECT_EQ(p.lastSyncDivision.load(), 3);
-    param(p, "sync").setValueNotifyingHost(1.0f);
+    param(p, parameterId::sync).setValueNotifyingHost(1.0f);
     EXPECT_EQ(p.lastSyncDivision.load(), 8);
-    setPlain(p, "sync", 7);
+    setPlainValue(p.parameters, parameterId::sync, 7);
     EXPECT_EQ(p.lastSyncDivision.load(), 7);
 }
 
@@ -204,7 +205,7 @@ TEST(Processor, PreparingUsesTheLastKnownTempoWithoutAskingThePlayHead)
     WarblerProcessor p;
     AudioCallbackOnlyPlayHead playHead;
     p.setPlayHead(&playHead);
-    setPlain(p, "sync", 5); // 1/4
+    setPlainValue(p.parameters, parameterId::sync, 5); // 1/4
 
     p.prepareToPlay(48000.0, 64);
     EXPECT_EQ(playHead.questionsOutsideProcessBlock, 0);

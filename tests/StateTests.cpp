@@ -1,23 +1,16 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "support/HostileXml.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
-float plainValue(WarblerProcessor& p, const char* id)
-{
-    return p.parameters.getRawParameterValue(id)->load();
-}
-
-void setPlain(WarblerProcessor& p, const char* id, float value)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 juce::MemoryBlock saveState(WarblerProcessor& p)
 {
     juce::MemoryBlock block;
@@ -52,14 +45,14 @@ juce::String snapshotOf(WarblerProcessor& p)
 
 void makeNonDefault(WarblerProcessor& p)
 {
-    setPlain(p, "time", 420);
-    setPlain(p, "echo", 77.7f);
-    setPlain(p, "sync", 6);
-    setPlain(p, "sync", 0);
-    setPlain(p, "burn", 42);
-    setPlain(p, "filterHp", 300);
-    setPlain(p, "squish", 2);
-    setPlain(p, "glideUp3", 1);
+    setPlainValue(p.parameters, parameterId::time, 420);
+    setPlainValue(p.parameters, parameterId::echo, 77.7f);
+    setPlainValue(p.parameters, parameterId::sync, 6);
+    setPlainValue(p.parameters, parameterId::sync, 0);
+    setPlainValue(p.parameters, parameterId::burn, 42);
+    setPlainValue(p.parameters, parameterId::filterHp, 300);
+    setPlainValue(p.parameters, parameterId::squish, 2);
+    setPlainValue(p.parameters, parameterId::glideUp3, 1);
     p.setCurrentPresetName("12 Sunday Drive");
 }
 } // namespace
@@ -110,8 +103,8 @@ TEST(SavedState, RoundTripBetweenTwoInstances)
     loadState(restored, block);
     EXPECT_EQ(snapshotOf(restored), snapshotOf(source));
     EXPECT_EQ(restored.lastSyncDivision.load(), 6);
-    EXPECT_FLOAT_EQ(plainValue(restored, "time"), 420);
-    EXPECT_FLOAT_EQ(plainValue(restored, "filterHp"), 300);
+    EXPECT_FLOAT_EQ(plainValue(restored.parameters, parameterId::time), 420);
+    EXPECT_FLOAT_EQ(plainValue(restored.parameters, parameterId::filterHp), 300);
 
     // Saving the restored instance gives the same block again.
     EXPECT_EQ(saveState(restored), block);
@@ -120,11 +113,11 @@ TEST(SavedState, RoundTripBetweenTwoInstances)
 TEST(SavedState, LastSyncDivisionWrittenFromSyncWhenSynced)
 {
     WarblerProcessor p;
-    setPlain(p, "sync", 6);
+    setPlainValue(p.parameters, parameterId::sync, 6);
     p.lastSyncDivision = 2;
     EXPECT_EQ(juce::parseXML(stateXmlText(saveState(p)))->getIntAttribute("lastSyncDivision"), 6);
 
-    setPlain(p, "sync", 0);
+    setPlainValue(p.parameters, parameterId::sync, 0);
     p.lastSyncDivision = 3;
     EXPECT_EQ(juce::parseXML(stateXmlText(saveState(p)))->getIntAttribute("lastSyncDivision"), 3);
 }
@@ -139,34 +132,38 @@ TEST(SavedState, RepairsStatesOfOlderSchemas)
         float expected;
     };
     const Case cases[] = {
-        { "schema 7 burn on", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="1"/></WARBLER>)", "burn", 100 },
-        { "schema 7 burn off", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="0.4"/></WARBLER>)", "burn", 0 },
-        { "no schema burn", R"(<WARBLER><PARAM id="burn" value="0.6"/></WARBLER>)", "burn", 100 },
-        { "schema 8 burn kept", R"(<WARBLER schemaVersion="8"><PARAM id="burn" value="0.4"/></WARBLER>)", "burn",
-          0.4f },
-        { "schema 13 burn kept", R"(<WARBLER schemaVersion="13"><PARAM id="burn" value="37"/></WARBLER>)", "burn", 37 },
-        { "missing squish", R"(<WARBLER schemaVersion="13"/>)", "squish", 0 },
-        { "missing width", R"(<WARBLER schemaVersion="13"/>)", "width", 50 },
-        { "missing jumpVol", R"(<WARBLER schemaVersion="13"/>)", "jumpVol", 100 },
-        { "missing filterHp", R"(<WARBLER schemaVersion="13"/>)", "filterHp", 20 },
-        { "missing filterLp", R"(<WARBLER schemaVersion="13"/>)", "filterLp", 20000 },
-        { "missing output", R"(<WARBLER schemaVersion="3"/>)", "output", 0 },
-        { "out of range clamped", R"(<WARBLER><PARAM id="time" value="5000"/></WARBLER>)", "time", 800 },
-        { "lower-case root", R"(<warbler schemaVersion="13"><PARAM id="echo" value="12"/></warbler>)", "echo", 12 },
+        { "schema 7 burn on", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="1"/></WARBLER>)", parameterId::burn,
+          100 },
+        { "schema 7 burn off", R"(<WARBLER schemaVersion="7"><PARAM id="burn" value="0.4"/></WARBLER>)",
+          parameterId::burn, 0 },
+        { "no schema burn", R"(<WARBLER><PARAM id="burn" value="0.6"/></WARBLER>)", parameterId::burn, 100 },
+        { "schema 8 burn kept", R"(<WARBLER schemaVersion="8"><PARAM id="burn" value="0.4"/></WARBLER>)",
+          parameterId::burn, 0.4f },
+        { "schema 13 burn kept", R"(<WARBLER schemaVersion="13"><PARAM id="burn" value="37"/></WARBLER>)",
+          parameterId::burn, 37 },
+        { "missing squish", R"(<WARBLER schemaVersion="13"/>)", parameterId::squish, 0 },
+        { "missing width", R"(<WARBLER schemaVersion="13"/>)", parameterId::width, 50 },
+        { "missing jumpVol", R"(<WARBLER schemaVersion="13"/>)", parameterId::jumpVol, 100 },
+        { "missing filterHp", R"(<WARBLER schemaVersion="13"/>)", parameterId::filterHp, 20 },
+        { "missing filterLp", R"(<WARBLER schemaVersion="13"/>)", parameterId::filterLp, 20000 },
+        { "missing output", R"(<WARBLER schemaVersion="3"/>)", parameterId::output, 0 },
+        { "out of range clamped", R"(<WARBLER><PARAM id="time" value="5000"/></WARBLER>)", parameterId::time, 800 },
+        { "lower-case root", R"(<warbler schemaVersion="13"><PARAM id="echo" value="12"/></warbler>)",
+          parameterId::echo, 12 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
         WarblerProcessor p;
-        setPlain(p, "squish", 3);
-        setPlain(p, "width", 90);
-        setPlain(p, "jumpVol", 10);
-        setPlain(p, "filterHp", 500);
-        setPlain(p, "filterLp", 600);
-        setPlain(p, "output", -6);
+        setPlainValue(p.parameters, parameterId::squish, 3);
+        setPlainValue(p.parameters, parameterId::width, 90);
+        setPlainValue(p.parameters, parameterId::jumpVol, 10);
+        setPlainValue(p.parameters, parameterId::filterHp, 500);
+        setPlainValue(p.parameters, parameterId::filterLp, 600);
+        setPlainValue(p.parameters, parameterId::output, -6);
         loadState(p, blockFromXmlText(c.xml));
-        EXPECT_NEAR(plainValue(p, c.id), c.expected, 1e-3f);
+        EXPECT_NEAR(plainValue(p.parameters, c.id), c.expected, 1e-3f);
     }
 }
 
@@ -204,14 +201,14 @@ TEST(SavedState, RestoreWithoutPresetNameClearsIt)
 TEST(SavedState, NonFiniteValuesFallBackToTheDefaults)
 {
     WarblerProcessor p;
-    setPlain(p, "time", 700);
-    setPlain(p, "output", -12);
-    setPlain(p, "echo", 10);
+    setPlainValue(p.parameters, parameterId::time, 700);
+    setPlainValue(p.parameters, parameterId::output, -12);
+    setPlainValue(p.parameters, parameterId::echo, 10);
     loadState(p, blockFromXmlText(R"(<WARBLER schemaVersion="13"><PARAM id="time" value="nan"/>)"
                                   R"(<PARAM id="output" value="inf"/><PARAM id="echo" value="-inf"/></WARBLER>)"));
-    EXPECT_FLOAT_EQ(plainValue(p, "time"), 300);
-    EXPECT_FLOAT_EQ(plainValue(p, "output"), 0);
-    EXPECT_FLOAT_EQ(plainValue(p, "echo"), 50);
+    EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::time), 300);
+    EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::output), 0);
+    EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::echo), 50);
     for (auto* parameter : p.getParameters())
         EXPECT_TRUE(std::isfinite(parameter->getValue()));
 }
@@ -282,8 +279,8 @@ TEST(SavedState, EveryCutOffBlockChangesNothing)
     const auto textLength = full.getSize() - 9;
 
     WarblerProcessor p;
-    setPlain(p, "echo", 12);
-    setPlain(p, "width", 80);
+    setPlainValue(p.parameters, parameterId::echo, 12);
+    setPlainValue(p.parameters, parameterId::width, 80);
     const auto before = snapshotOf(p);
 
     for (size_t cut = 9; cut < full.getSize() - 1; ++cut)
@@ -312,7 +309,7 @@ TEST(SavedState, LengthBeyondTheBlockIsReadUpToTheBlockEnd)
         std::memcpy(juce::addBytesToPointer(block.getData(), 4), &length, 4);
         WarblerProcessor p;
         loadState(p, block);
-        EXPECT_FLOAT_EQ(plainValue(p, "echo"), 3.0f) << length;
+        EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::echo), 3.0f) << length;
     }
 }
 

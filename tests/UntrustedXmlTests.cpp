@@ -1,10 +1,14 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "UntrustedXml.h"
 #include "presets/UserPresetFile.h"
 #include "support/HostileXml.h"
+#include "support/PlainValues.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -145,8 +149,8 @@ TEST(UntrustedXml, BoundsAreExact)
 TEST(UntrustedXml, HostileStateBlocksChangeNothing)
 {
     WarblerProcessor p;
-    p.parameters.getParameter("echo")->setValueNotifyingHost(0.25f);
-    p.parameters.getParameter("sync")->setValueNotifyingHost(0.5f);
+    p.parameters.getParameter(parameterId::echo)->setValueNotifyingHost(0.25f);
+    p.parameters.getParameter(parameterId::sync)->setValueNotifyingHost(0.5f);
     p.setCurrentPresetName("MINE");
     const auto before = parameterValues(p);
 
@@ -161,7 +165,7 @@ TEST(UntrustedXml, HostileStateBlocksChangeNothing)
     // The same opening, completed, is read: the table's texts fail by their fault alone.
     const auto good = hostilexml::stateBlock(kind.around(""));
     p.setStateInformation(good.getData(), (int)good.getSize());
-    EXPECT_FLOAT_EQ(p.parameters.getRawParameterValue("echo")->load(), 3.0f);
+    EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::echo), 3.0f);
 }
 
 // The same table as the user preset file: no preset is read and the file is
@@ -198,7 +202,7 @@ TEST(UntrustedXml, StateBlocksThatOnceBrokeTheParserAreIgnored)
                              std::string("<WARBLER schemaVersion=\"13\"><?x?>b</WARBLER>") })
     {
         WarblerProcessor p;
-        auto* echo = p.parameters.getParameter("echo");
+        auto* echo = p.parameters.getParameter(parameterId::echo);
         echo->setValueNotifyingHost(0.25f);
         const auto block = hostilexml::stateBlock(xml);
         p.setStateInformation(block.getData(), (int)block.getSize());

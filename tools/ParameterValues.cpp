@@ -1,5 +1,6 @@
 #include "ParameterValues.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -18,8 +19,11 @@ struct ParameterUnit
 
 // The units the plug-in's window shows next to each continuous control.
 constexpr ParameterUnit parameterUnits[] = {
-    { "time", "ms" },   { "echo", "%" },      { "mix", "%" },       { "memory", "%" }, { "burn", "%" },
-    { "output", "dB" }, { "filterHp", "Hz" }, { "filterLp", "Hz" }, { "width", "%" },  { "jumpVol", "%" },
+    { warbler::parameterId::time, "ms" },     { warbler::parameterId::echo, "%" },
+    { warbler::parameterId::mix, "%" },       { warbler::parameterId::memory, "%" },
+    { warbler::parameterId::burn, "%" },      { warbler::parameterId::output, "dB" },
+    { warbler::parameterId::filterHp, "Hz" }, { warbler::parameterId::filterLp, "Hz" },
+    { warbler::parameterId::width, "%" },     { warbler::parameterId::jumpVol, "%" },
 };
 
 juce::String unitOf(const juce::RangedAudioParameter& parameter)

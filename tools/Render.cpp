@@ -4,6 +4,7 @@
 #include "Progress.h"
 #include "RenderCommandLine.h"
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 
 #include <atomic>
@@ -69,7 +70,7 @@ class TailWatch
 {
 public:
     TailWatch(const WarblerProcessor& processor, double sampleRate)
-        : memory(processor.parameters.getRawParameterValue("memory")), rate(sampleRate)
+        : memory(processor.parameters.getRawParameterValue(warbler::parameterId::memory)), rate(sampleRate)
     {
     }
 

@@ -1,5 +1,6 @@
 #include "FilterFrequency.h"
 
+#include "ParameterIds.h"
 #include "ParameterWrites.h"
 
 #include <cmath>
@@ -117,8 +118,8 @@ std::string twoDecimals(double hertz)
 
 FilterCorners displayedFilterCorners(juce::AudioProcessorValueTreeState& state)
 {
-    return sanitiseFilterCorners(currentParameterValue(state, "filterHp", lowestFilterFrequency),
-                                 currentParameterValue(state, "filterLp", highestFilterFrequency));
+    return sanitiseFilterCorners(currentParameterValue(state, parameterId::filterHp, lowestFilterFrequency),
+                                 currentParameterValue(state, parameterId::filterLp, highestFilterFrequency));
 }
 
 std::optional<double> parseFilterFrequency(const std::string& text)
@@ -163,15 +164,17 @@ bool commitFilterFrequency(juce::AudioProcessorValueTreeState& state, bool low, 
     if (!typed.has_value())
         return false;
 
-    auto* parameter = state.getParameter(low ? "filterHp" : "filterLp");
+    auto* parameter = state.getParameter(low ? parameterId::filterHp : parameterId::filterLp);
 
     if (parameter == nullptr)
         return false;
 
     // The other corner with its own sanitising only; the crossed-pair mean plays no part here.
     const double value =
-        low ? std::min(*typed, sanitisedLowPass(currentParameterValue(state, "filterLp", highestFilterFrequency)))
-            : std::max(*typed, sanitisedHighPass(currentParameterValue(state, "filterHp", lowestFilterFrequency)));
+        low ? std::min(*typed,
+                       sanitisedLowPass(currentParameterValue(state, parameterId::filterLp, highestFilterFrequency)))
+            : std::max(*typed,
+                       sanitisedHighPass(currentParameterValue(state, parameterId::filterHp, lowestFilterFrequency)));
 
     setPlainValueInOneGesture(*parameter, (float)value);
     return true;

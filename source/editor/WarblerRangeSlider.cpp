@@ -1,6 +1,7 @@
 #include "WarblerRangeSlider.h"
 
 #include "FilterFrequency.h"
+#include "ParameterIds.h"
 #include "WarblerPalette.h"
 
 namespace
@@ -51,10 +52,10 @@ WarblerRangeSlider::WarblerRangeSlider(juce::AudioProcessorValueTreeState& state
     setNormalisableRange(logFrequencyRange());
     setTooltip("FILTER: left cuts lows, right cuts highs. Both ends = bypass. Shift-drag for precision.");
 
-    lowAttachment =
-        std::make_unique<juce::ParameterAttachment>(parameterOf(state, "filterHp"), [this](float) { refresh(); });
-    highAttachment =
-        std::make_unique<juce::ParameterAttachment>(parameterOf(state, "filterLp"), [this](float) { refresh(); });
+    lowAttachment = std::make_unique<juce::ParameterAttachment>(parameterOf(state, warbler::parameterId::filterHp),
+                                                                [this](float) { refresh(); });
+    highAttachment = std::make_unique<juce::ParameterAttachment>(parameterOf(state, warbler::parameterId::filterLp),
+                                                                 [this](float) { refresh(); });
 
     onDragStart = [this] { startThumbDrag(); };
     onDragEnd = [this] { endThumbDrag(); };

@@ -1,10 +1,14 @@
 #include "presets/Preset.h"
 
+#include "ParameterIds.h"
+
 namespace warbler
 {
 const std::array<const char*, numPresetValues> presetValueParameterIds {
-    "time",      "echo",    "mix",        "pingPong",   "memory",   "burn",     "sync",
-    "glideDown", "glideUp", "glideDown2", "glideDown3", "glideUp2", "glideUp3", "output",
+    parameterId::time,     parameterId::echo,       parameterId::mix,        parameterId::pingPong,
+    parameterId::memory,   parameterId::burn,       parameterId::sync,       parameterId::glideDown,
+    parameterId::glideUp,  parameterId::glideDown2, parameterId::glideDown3, parameterId::glideUp2,
+    parameterId::glideUp3, parameterId::output,
 };
 
 bool Preset::operator==(const Preset& other) const

@@ -1,5 +1,6 @@
 #include "presets/UserPresetFile.h"
 
+#include "ParameterIds.h"
 #include "UntrustedXml.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -23,11 +24,11 @@ const juce::Identifier presetType { "PRESET" };
 const juce::Identifier schemaVersionId { "schemaVersion" };
 const juce::Identifier nameId { "name" };
 const juce::Identifier lastSyncDivisionId { "lastSyncDivision" };
-const juce::Identifier squishId { "squish" };
-const juce::Identifier widthId { "width" };
-const juce::Identifier jumpVolId { "jumpVol" };
-const juce::Identifier filterHpId { "filterHp" };
-const juce::Identifier filterLpId { "filterLp" };
+const juce::Identifier squishId { parameterId::squish };
+const juce::Identifier widthId { parameterId::width };
+const juce::Identifier jumpVolId { parameterId::jumpVol };
+const juce::Identifier filterHpId { parameterId::filterHp };
+const juce::Identifier filterLpId { parameterId::filterLp };
 
 constexpr int fileSchemaVersion = 13;
 // Files up to this version stored burn as an on/off switch.

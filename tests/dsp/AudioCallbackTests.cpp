@@ -11,8 +11,9 @@
 #define NEWTLARK_TEST_MXCSR 1
 #endif
 
-using dsptest::setPlain;
 using dsptest::StereoBuffer;
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST_F(AudioCallback, SyncedDivisionsFollowTheHostTempo)
     for (const auto& c : cases)
     {
         playHead.bpm = c.bpm;
-        setPlain(processor, "sync", c.syncIndex);
+        setPlainValue(processor.parameters, parameterId::sync, c.syncIndex);
         processOnce();
         EXPECT_TRUE(processor.engine.synced);
         EXPECT_NEAR(processor.engine.delayTarget, c.expectedSeconds, 1e-12) << c.syncIndex << " at " << c.bpm;
@@ -83,7 +84,7 @@ TEST_F(AudioCallback, SyncedDivisionsFollowTheHostTempo)
 
 TEST_F(AudioCallback, MissingOrInvalidTempoKeepsTheLastValidOne)
 {
-    setPlain(processor, "sync", 5.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 5.0f);
     playHead.bpm.reset();
     prepare();
     EXPECT_EQ(processor.engine.delayTarget, 0.5) << "120 BPM until the host reports a tempo";
@@ -111,17 +112,17 @@ TEST_F(AudioCallback, MissingOrInvalidTempoKeepsTheLastValidOne)
 TEST_F(AudioCallback, FreeTimeAndLeavingSyncStartsTheGlideFromTheSyncedTime)
 {
     playHead.bpm = 120.0;
-    setPlain(processor, "time", 420.0f);
+    setPlainValue(processor.parameters, parameterId::time, 420.0f);
     prepare();
     EXPECT_FALSE(processor.engine.synced);
     EXPECT_NEAR(processor.engine.delayTarget, 0.42, 1e-12);
 
-    setPlain(processor, "sync", 7.0f); // 1/2 = 1 s
+    setPlainValue(processor.parameters, parameterId::sync, 7.0f); // 1/2 = 1 s
     processOnce(48000);
     EXPECT_EQ(processor.engine.fadeTo, 1.0);
     EXPECT_EQ(processor.lastSyncDivision.load(), 7);
 
-    setPlain(processor, "sync", 0.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 0.0f);
     processOnce(1);
     EXPECT_EQ(processor.lastSyncDivision.load(), 7) << "FREE keeps the last division";
     EXPECT_FALSE(processor.engine.synced);
@@ -131,14 +132,14 @@ TEST_F(AudioCallback, FreeTimeAndLeavingSyncStartsTheGlideFromTheSyncedTime)
 
 TEST_F(AudioCallback, ParametersMapOntoTheEngine)
 {
-    setPlain(processor, "echo", 50.0f);
-    setPlain(processor, "mix", 100.0f);
-    setPlain(processor, "memory", 25.0f);
-    setPlain(processor, "burn", 70.0f);
-    setPlain(processor, "jumpVol", 40.0f);
-    setPlain(processor, "squish", 2.0f);
-    setPlain(processor, "width", 80.0f);
-    setPlain(processor, "pingPong", 1.0f);
+    setPlainValue(processor.parameters, parameterId::echo, 50.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 100.0f);
+    setPlainValue(processor.parameters, parameterId::memory, 25.0f);
+    setPlainValue(processor.parameters, parameterId::burn, 70.0f);
+    setPlainValue(processor.parameters, parameterId::jumpVol, 40.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 2.0f);
+    setPlainValue(processor.parameters, parameterId::width, 80.0f);
+    setPlainValue(processor.parameters, parameterId::pingPong, 1.0f);
     prepare();
     const auto& e = processor.engine;
     EXPECT_NEAR(e.echoTarget, 0.5, 1e-7);
@@ -163,26 +164,27 @@ TEST_F(AudioCallback, GlideButtonsFoldIntoOneModeWithAFixedPriority)
     };
     const Case cases[] = {
         { {}, 0 },
-        { { "glideDown" }, 1 },
-        { { "glideDown2" }, 2 },
-        { { "glideDown3" }, 3 },
-        { { "glideUp" }, 4 },
-        { { "glideUp2" }, 5 },
-        { { "glideUp3" }, 6 },
-        { { "glideUp", "glideDown" }, 1 },
-        { { "glideDown", "glideUp2" }, 5 },
-        { { "glideUp2", "glideUp3" }, 6 },
-        { { "glideUp3", "glideDown2" }, 2 },
-        { { "glideDown2", "glideDown3", "glideUp3" }, 3 },
+        { { parameterId::glideDown }, 1 },
+        { { parameterId::glideDown2 }, 2 },
+        { { parameterId::glideDown3 }, 3 },
+        { { parameterId::glideUp }, 4 },
+        { { parameterId::glideUp2 }, 5 },
+        { { parameterId::glideUp3 }, 6 },
+        { { parameterId::glideUp, parameterId::glideDown }, 1 },
+        { { parameterId::glideDown, parameterId::glideUp2 }, 5 },
+        { { parameterId::glideUp2, parameterId::glideUp3 }, 6 },
+        { { parameterId::glideUp3, parameterId::glideDown2 }, 2 },
+        { { parameterId::glideDown2, parameterId::glideDown3, parameterId::glideUp3 }, 3 },
     };
-    const char* all[] = { "glideDown", "glideUp", "glideDown2", "glideDown3", "glideUp2", "glideUp3" };
+    const char* all[] = { parameterId::glideDown,  parameterId::glideUp,  parameterId::glideDown2,
+                          parameterId::glideDown3, parameterId::glideUp2, parameterId::glideUp3 };
     prepare();
     for (const auto& c : cases)
     {
         for (const char* id : all)
-            setPlain(processor, id, 0.0f);
+            setPlainValue(processor.parameters, id, 0.0f);
         for (const char* id : c.on)
-            setPlain(processor, id, 1.0f);
+            setPlainValue(processor.parameters, id, 1.0f);
         processOnce(1);
         EXPECT_EQ(processor.engine.glideMode, c.mode);
     }
@@ -190,15 +192,15 @@ TEST_F(AudioCallback, GlideButtonsFoldIntoOneModeWithAFixedPriority)
 
 TEST_F(AudioCallback, CrossedFilterThumbsMeetInTheirGeometricMiddle)
 {
-    setPlain(processor, "filterHp", 2000.0f);
-    setPlain(processor, "filterLp", 500.0f);
+    setPlainValue(processor.parameters, parameterId::filterHp, 2000.0f);
+    setPlainValue(processor.parameters, parameterId::filterLp, 500.0f);
     prepare();
     EXPECT_NEAR(processor.engine.hpFrequency, 1000.0, 1e-3);
     EXPECT_NEAR(processor.engine.lpFrequency, 1000.0, 1e-3);
     EXPECT_EQ(processor.engine.hpLogFrequency, std::log(processor.engine.hpFrequency));
 
-    setPlain(processor, "filterHp", 20.0f);
-    setPlain(processor, "filterLp", 20000.0f);
+    setPlainValue(processor.parameters, parameterId::filterHp, 20.0f);
+    setPlainValue(processor.parameters, parameterId::filterLp, 20000.0f);
     processOnce(1);
     EXPECT_EQ(processor.engine.hpFrequency, 20.0);
     EXPECT_EQ(processor.engine.lpFrequency, 20000.0);
@@ -207,7 +209,7 @@ TEST_F(AudioCallback, CrossedFilterThumbsMeetInTheirGeometricMiddle)
 TEST_F(AudioCallback, NonFiniteParameterValuesMapToSafeValuesAndNeverReachTheOutput)
 {
     prepare();
-    setPlain(processor, "mix", 100.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 100.0f);
     dsptest::setEveryFeatureOn(processor);
     processOnce(4800);
 
@@ -244,7 +246,7 @@ TEST_F(AudioCallback, NonFiniteParameterValuesMapToSafeValuesAndNeverReachTheOut
 
 TEST_F(AudioCallback, OutputLevelRampsOverTwentyMillisecondsAndIsSilentAtMinus100dB)
 {
-    setPlain(processor, "mix", 0.0f); // the engine then returns the input exactly
+    setPlainValue(processor.parameters, parameterId::mix, 0.0f); // the engine then returns the input exactly
     prepare();
     const int rampSteps = (int)std::floor(fs48 * 0.02);
     EXPECT_EQ(processor.outputGain.lengthInSteps, rampSteps);
@@ -253,7 +255,7 @@ TEST_F(AudioCallback, OutputLevelRampsOverTwentyMillisecondsAndIsSilentAtMinus10
     dsptest::processInBlocks(processor, ones, blockSize);
     EXPECT_EQ(ones.left.back(), 1.0f) << "0 dB passes at unity";
 
-    setPlain(processor, "output", -6.0f);
+    setPlainValue(processor.parameters, parameterId::output, -6.0f);
     const float target = std::pow(10.0f, 0.05f * -6.0f);
     StereoBuffer ramp { std::vector<float>(2048, 1.0f), std::vector<float>(2048, 1.0f) };
     dsptest::processInBlocks(processor, ramp, blockSize);
@@ -272,7 +274,7 @@ TEST_F(AudioCallback, OutputLevelRampsOverTwentyMillisecondsAndIsSilentAtMinus10
     EXPECT_EQ(quiet.right.back(), 0.0f);
 
     // Re-preparing snaps the level without a ramp.
-    setPlain(processor, "output", -12.0f);
+    setPlainValue(processor.parameters, parameterId::output, -12.0f);
     prepare();
     EXPECT_EQ(processor.outputGain.current, std::pow(10.0f, 0.05f * -12.0f));
     EXPECT_EQ(processor.outputGain.remainingSteps, 0);
@@ -294,7 +296,7 @@ TEST_F(AudioCallback, OutputRampLengthComesFromTheUnclampedHostRate)
 TEST_F(AudioCallback, PreparingTwiceGivesBitIdenticalOutput)
 {
     playHead.bpm = 120.0;
-    setPlain(processor, "mix", 60.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 60.0f);
     dsptest::setEveryFeatureOn(processor);
 
     auto render = [&]
@@ -312,9 +314,9 @@ TEST_F(AudioCallback, PreparingTwiceGivesBitIdenticalOutput)
 
 TEST_F(AudioCallback, ImpulseFirstRepeatThroughTheProcessor)
 {
-    setPlain(processor, "mix", 100.0f);
-    setPlain(processor, "echo", 0.0f);
-    setPlain(processor, "time", 250.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 100.0f);
+    setPlainValue(processor.parameters, parameterId::echo, 0.0f);
+    setPlainValue(processor.parameters, parameterId::time, 250.0f);
     prepare();
     StereoBuffer signal { dsptest::impulse(24000, 0.5f, 0), dsptest::impulse(24000, 0.5f, 0) };
     dsptest::processInBlocks(processor, signal, blockSize);
@@ -329,10 +331,10 @@ TEST(AudioCallbackMono, MonoLayoutIgnoresWidthAndPingPongAndProcessesChannelZero
     mono.inputBuses.add(juce::AudioChannelSet::mono());
     mono.outputBuses.add(juce::AudioChannelSet::mono());
     ASSERT_TRUE(processor.setBusesLayout(mono));
-    setPlain(processor, "width", 100.0f);
-    setPlain(processor, "pingPong", 1.0f);
-    setPlain(processor, "mix", 100.0f);
-    setPlain(processor, "echo", 0.0f);
+    setPlainValue(processor.parameters, parameterId::width, 100.0f);
+    setPlainValue(processor.parameters, parameterId::pingPong, 1.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 100.0f);
+    setPlainValue(processor.parameters, parameterId::echo, 0.0f);
     processor.prepareToPlay(fs48, blockSize);
     EXPECT_EQ(processor.engine.widthTarget, 0.5);
     EXPECT_EQ(processor.engine.pingPongTarget, 0.0);
@@ -351,8 +353,8 @@ TEST(AudioCallbackMono, MonoLayoutIgnoresWidthAndPingPongAndProcessesChannelZero
 
 TEST_F(AudioCallback, StereoOutputUsesWidthAndPingPong)
 {
-    setPlain(processor, "width", 100.0f);
-    setPlain(processor, "pingPong", 1.0f);
+    setPlainValue(processor.parameters, parameterId::width, 100.0f);
+    setPlainValue(processor.parameters, parameterId::pingPong, 1.0f);
     prepare();
     EXPECT_EQ(processor.engine.widthTarget, 1.0);
     EXPECT_EQ(processor.engine.pingPongTarget, 1.0);
@@ -360,7 +362,7 @@ TEST_F(AudioCallback, StereoOutputUsesWidthAndPingPong)
 
 TEST_F(AudioCallback, OddBuffersAreHandledAndExtraChannelsLeftUntouched)
 {
-    setPlain(processor, "mix", 100.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 100.0f);
     prepare();
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, 0.5f), 0);
@@ -407,7 +409,7 @@ TEST(AudioCallbackFloatingPoint, FlushToZeroAndDenormalsAreZeroHoldForTheBlockOn
     WarblerProcessor processor;
     ControlRegisterProbe probe;
     processor.setPlayHead(&probe);
-    dsptest::setPlain(processor, "sync", 5.0f); // synced, so the play head is asked
+    setPlainValue(processor.parameters, parameterId::sync, 5.0f); // synced, so the play head is asked
     processor.prepareToPlay(fs48, blockSize);
 
     const unsigned before = _mm_getcsr();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "dsp/TapeEcho.h"
+#include "support/PlainValues.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -136,26 +138,19 @@ inline size_t indexOfPeak(const std::vector<float>& x, size_t from, size_t to)
     return best;
 }
 
-// Sets a parameter by its plain value through the parameter object, as the host or editor would.
-inline void setPlain(WarblerProcessor& p, const char* id, float plainValue)
-{
-    auto* parameter = p.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-}
-
 // Every feature on: burn, SQUASH, full width, a glide, memory, ping-pong, both filters, high repeats, synced 1/8.
 inline void setEveryFeatureOn(WarblerProcessor& p)
 {
-    setPlain(p, "burn", 100.0f);
-    setPlain(p, "squish", 3.0f);
-    setPlain(p, "width", 100.0f);
-    setPlain(p, "glideUp3", 1.0f);
-    setPlain(p, "memory", 100.0f);
-    setPlain(p, "pingPong", 1.0f);
-    setPlain(p, "filterHp", 300.0f);
-    setPlain(p, "filterLp", 5000.0f);
-    setPlain(p, "echo", 90.0f);
-    setPlain(p, "sync", 3.0f);
+    setPlainValue(p.parameters, warbler::parameterId::burn, 100.0f);
+    setPlainValue(p.parameters, warbler::parameterId::squish, 3.0f);
+    setPlainValue(p.parameters, warbler::parameterId::width, 100.0f);
+    setPlainValue(p.parameters, warbler::parameterId::glideUp3, 1.0f);
+    setPlainValue(p.parameters, warbler::parameterId::memory, 100.0f);
+    setPlainValue(p.parameters, warbler::parameterId::pingPong, 1.0f);
+    setPlainValue(p.parameters, warbler::parameterId::filterHp, 300.0f);
+    setPlainValue(p.parameters, warbler::parameterId::filterLp, 5000.0f);
+    setPlainValue(p.parameters, warbler::parameterId::echo, 90.0f);
+    setPlainValue(p.parameters, warbler::parameterId::sync, 3.0f);
 }
 
 // Runs the processor block by block over a stereo signal, in place.

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <functional>
 
-using dsptest::setPlain;
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -25,13 +25,13 @@ struct Case
 
 void burnOn(WarblerProcessor& p)
 {
-    setPlain(p, "burn", 100.0f);
-    setPlain(p, "echo", 85.0f);
+    setPlainValue(p.parameters, parameterId::burn, 100.0f);
+    setPlainValue(p.parameters, parameterId::echo, 85.0f);
 }
 
 void allOn(WarblerProcessor& p)
 {
-    setPlain(p, "mix", 70.0f);
+    setPlainValue(p.parameters, parameterId::mix, 70.0f);
     dsptest::setEveryFeatureOn(p);
 }
 
@@ -98,26 +98,41 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
         { "every feature on, mono", 48000.0, 1, 512, allOn, {} },
         { "burn alone", 48000.0, 2, 512, burnOn, {} },
         { "burn alone, 96 kHz, mono, block 17", 96000.0, 1, 17, burnOn, {} },
-        { "squish alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "squish", 2.0f); }, {} },
-        { "width alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); }, {} },
-        { "narrow width", 44100.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "width", 20.0f); }, {} },
+        { "squish alone",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::squish, 2.0f); },
+          {} },
+        { "width alone",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); },
+          {} },
+        { "narrow width",
+          44100.0,
+          2,
+          17,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 20.0f); },
+          {} },
         { "width 75 %, 96 kHz, block 17",
           96000.0,
           2,
           17,
-          [](WarblerProcessor& p) { setPlain(p, "width", 75.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 75.0f); },
           {} },
         { "width 55 %, 44.1 kHz, block 1",
           44100.0,
           2,
           1,
-          [](WarblerProcessor& p) { setPlain(p, "width", 55.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 55.0f); },
           {} },
         { "width 100 %, the same signal in both channels",
           48000.0,
           2,
           512,
-          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); },
           {},
           true },
         { "width 90 %, the same signal in both channels, everything else on",
@@ -127,45 +142,72 @@ TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
           [](WarblerProcessor& p)
           {
               allOn(p);
-              setPlain(p, "pingPong", 0.0f);
-              setPlain(p, "width", 90.0f);
+              setPlainValue(p.parameters, parameterId::pingPong, 0.0f);
+              setPlainValue(p.parameters, parameterId::width, 90.0f);
           },
           {},
           true },
         { "width raised from 50 % to 100 % halfway", 48000.0, 2, 17,
-          [](WarblerProcessor& p) { setPlain(p, "width", 50.0f); },
-          [](WarblerProcessor& p) { setPlain(p, "width", 100.0f); } },
-        { "glide alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "glideDown2", 1.0f); }, {} },
-        { "memory alone", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "memory", 100.0f); }, {} },
-        { "ping-pong alone", 48000.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "pingPong", 1.0f); }, {} },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 50.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); } },
+        { "glide alone",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::glideDown2, 1.0f); },
+          {} },
+        { "memory alone",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::memory, 100.0f); },
+          {} },
+        { "ping-pong alone",
+          48000.0,
+          2,
+          17,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::pingPong, 1.0f); },
+          {} },
         { "filters alone",
           96000.0,
           2,
           512,
           [](WarblerProcessor& p)
           {
-              setPlain(p, "filterHp", 250.0f);
-              setPlain(p, "filterLp", 4000.0f);
+              setPlainValue(p.parameters, parameterId::filterHp, 250.0f);
+              setPlainValue(p.parameters, parameterId::filterLp, 4000.0f);
           },
           {} },
-        { "full repeats", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "echo", 100.0f); }, {} },
-        { "synced 1/16", 44100.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "sync", 2.0f); }, {} },
-        { "free time changed halfway", 48000.0, 2, 17, [](WarblerProcessor& p) { setPlain(p, "time", 150.0f); },
-          [](WarblerProcessor& p) { setPlain(p, "time", 420.0f); } },
-        { "burn raised from 0 halfway", 48000.0, 2, 512, [](WarblerProcessor& p) { setPlain(p, "echo", 80.0f); },
-          [](WarblerProcessor& p) { setPlain(p, "burn", 70.0f); } },
+        { "full repeats",
+          48000.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::echo, 100.0f); },
+          {} },
+        { "synced 1/16",
+          44100.0,
+          2,
+          512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::sync, 2.0f); },
+          {} },
+        { "free time changed halfway", 48000.0, 2, 17,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::time, 150.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::time, 420.0f); } },
+        { "burn raised from 0 halfway", 48000.0, 2, 512,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::echo, 80.0f); },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::burn, 70.0f); } },
         { "burn dropped to 0 halfway, 96 kHz, block 1", 96000.0, 2, 1, burnOn,
-          [](WarblerProcessor& p) { setPlain(p, "burn", 0.0f); } },
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::burn, 0.0f); } },
         { "every feature on, then changed halfway", 48000.0, 2, 512, allOn,
           [](WarblerProcessor& p)
           {
-              setPlain(p, "sync", 0.0f);
-              setPlain(p, "squish", 1.0f);
-              setPlain(p, "width", 60.0f);
-              setPlain(p, "glideUp3", 0.0f);
-              setPlain(p, "glideDown", 1.0f);
-              setPlain(p, "memory", 0.0f);
-              setPlain(p, "filterHp", 20.0f);
+              setPlainValue(p.parameters, parameterId::sync, 0.0f);
+              setPlainValue(p.parameters, parameterId::squish, 1.0f);
+              setPlainValue(p.parameters, parameterId::width, 60.0f);
+              setPlainValue(p.parameters, parameterId::glideUp3, 0.0f);
+              setPlainValue(p.parameters, parameterId::glideDown, 1.0f);
+              setPlainValue(p.parameters, parameterId::memory, 0.0f);
+              setPlainValue(p.parameters, parameterId::filterHp, 20.0f);
           } },
     };
 
@@ -235,8 +277,8 @@ TEST(Kernels, PreparingAgainInTheMiddleOfABatchStartsAfresh)
     for (auto* p : { &used, &fresh })
     {
         allOn(*p);
-        setPlain(*p, "sync", 0.0f);
-        setPlain(*p, "time", 80.0f);
+        setPlainValue(p->parameters, parameterId::sync, 0.0f);
+        setPlainValue(p->parameters, parameterId::time, 80.0f);
     }
     used.prepareToPlay(48000.0, blockSize);
     render(used, 3 * blockSize); // 51 frames: the batch is part-used

@@ -24,6 +24,8 @@
 // Counts heap allocations made on the thread that opened a counting scope. Both the C++ allocation functions and
 // the C allocator are replaced, so allocations made by C code or by the standard library's own operator new are
 // seen as well.
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 thread_local bool countingAllocations = false;
@@ -171,7 +173,7 @@ TEST_P(RealTimeSafetyPerKernel, ProcessBlockNeverAllocatesWithEveryFeatureOnAndC
     dsptest::TempoPlayHead playHead;
     playHead.bpm = 120.0;
     processor.setPlayHead(&playHead);
-    dsptest::setPlain(processor, "mix", 70.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 70.0f);
     dsptest::setEveryFeatureOn(processor);
     {
         const dsptest::ScopedKernelEnvironment kernel(GetParam());
@@ -182,24 +184,25 @@ TEST_P(RealTimeSafetyPerKernel, ProcessBlockNeverAllocatesWithEveryFeatureOnAndC
     juce::MidiBuffer midi;
     const auto noise = dsptest::noise(512, 0.5f);
 
-    const char* toggles[] = { "glideDown", "glideUp", "glideDown2", "glideDown3", "glideUp2", "glideUp3" };
+    const char* toggles[] = { parameterId::glideDown,  parameterId::glideUp,  parameterId::glideDown2,
+                              parameterId::glideDown3, parameterId::glideUp2, parameterId::glideUp3 };
     long allocations = 0;
     const int blocks = (int)(4.0 * 48000.0 / 512.0);
     for (int b = 0; b < blocks; ++b)
     {
         // Parameter changes happen between blocks, as a host's automation would.
-        dsptest::setPlain(processor, "sync", (float)(b / 20 % 9));
-        dsptest::setPlain(processor, "time", 80.0f + (float)(b % 50) * 14.0f);
-        dsptest::setPlain(processor, "squish", (float)(b / 7 % 4));
-        dsptest::setPlain(processor, "width", (float)(b * 3 % 101));
-        dsptest::setPlain(processor, "output", b % 2 == 0 ? -3.0f : 0.0f);
-        dsptest::setPlain(processor, "filterHp", b % 30 < 15 ? 20.0f : 400.0f);
-        dsptest::setPlain(processor, "filterLp", b % 40 < 20 ? 20000.0f : 3000.0f);
+        setPlainValue(processor.parameters, parameterId::sync, (float)(b / 20 % 9));
+        setPlainValue(processor.parameters, parameterId::time, 80.0f + (float)(b % 50) * 14.0f);
+        setPlainValue(processor.parameters, parameterId::squish, (float)(b / 7 % 4));
+        setPlainValue(processor.parameters, parameterId::width, (float)(b * 3 % 101));
+        setPlainValue(processor.parameters, parameterId::output, b % 2 == 0 ? -3.0f : 0.0f);
+        setPlainValue(processor.parameters, parameterId::filterHp, b % 30 < 15 ? 20.0f : 400.0f);
+        setPlainValue(processor.parameters, parameterId::filterLp, b % 40 < 20 ? 20000.0f : 3000.0f);
         for (int t = 0; t < 6; ++t)
-            dsptest::setPlain(processor, toggles[t], b / 10 % 7 == t + 1 ? 1.0f : 0.0f);
-        dsptest::setPlain(processor, "echo", b > blocks / 2 ? 100.0f : 90.0f);
+            setPlainValue(processor.parameters, toggles[t], b / 10 % 7 == t + 1 ? 1.0f : 0.0f);
+        setPlainValue(processor.parameters, parameterId::echo, b > blocks / 2 ? 100.0f : 90.0f);
         // BURN at 0 for a while and back: the vector kernel skips and later replays its saturator.
-        dsptest::setPlain(processor, "burn", b % 60 < 25 ? 0.0f : 100.0f);
+        setPlainValue(processor.parameters, parameterId::burn, b % 60 < 25 ? 0.0f : 100.0f);
         playHead.bpm = b % 3 == 0 ? 90.0 : 140.0;
 
         for (int ch = 0; ch < 2; ++ch)

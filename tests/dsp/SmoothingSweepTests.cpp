@@ -1,13 +1,17 @@
 // Every smoothed control jumped mid-stream through the processor, as host automation would
 // jump it: the output must keep changing from sample to sample no faster than a smoothed move
 // allows, so no jump is ever heard as a click.
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -37,12 +41,6 @@ struct Jump
     const char* id;
     float to;
 };
-
-void setPlain(WarblerProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
 
 double largestStep(const std::vector<float>& x, size_t from, size_t to)
 {
@@ -87,13 +85,19 @@ TEST(SmoothingSweep, JumpingAnySmoothedControlMidStreamNeverSteps)
     // Each control jumps away from the base settings and back, so every jump sees the others
     // at rest; the filters also glide a corner while on and fade out at their end stops.
     const Jump sequence[] {
-        { "mix", 80.0f },       { "mix", 50.0f },        { "echo", 80.0f },        { "echo", 40.0f },
-        { "time", 312.0f },     { "time", 300.0f },      { "width", 0.0f },        { "width", 50.0f },
-        { "pingPong", 1.0f },   { "pingPong", 0.0f },    { "jumpVol", 0.0f },      { "jumpVol", 100.0f },
-        { "squish", 3.0f },     { "squish", 0.0f },      { "burn", 100.0f },       { "burn", 0.0f },
-        { "memory", 100.0f },   { "memory", 0.0f }, // by now the 6 s ghost holds the tone
-        { "filterLp", 400.0f }, { "filterLp", 1500.0f }, { "filterLp", 20000.0f }, { "filterHp", 150.0f },
-        { "filterHp", 20.0f },  { "output", 6.0f },      { "output", 0.0f },
+        { parameterId::mix, 80.0f },         { parameterId::mix, 50.0f },
+        { parameterId::echo, 80.0f },        { parameterId::echo, 40.0f },
+        { parameterId::time, 312.0f },       { parameterId::time, 300.0f },
+        { parameterId::width, 0.0f },        { parameterId::width, 50.0f },
+        { parameterId::pingPong, 1.0f },     { parameterId::pingPong, 0.0f },
+        { parameterId::jumpVol, 0.0f },      { parameterId::jumpVol, 100.0f },
+        { parameterId::squish, 3.0f },       { parameterId::squish, 0.0f },
+        { parameterId::burn, 100.0f },       { parameterId::burn, 0.0f },
+        { parameterId::memory, 100.0f },     { parameterId::memory, 0.0f }, // by now the 6 s ghost holds the tone
+        { parameterId::filterLp, 400.0f },   { parameterId::filterLp, 1500.0f },
+        { parameterId::filterLp, 20000.0f }, { parameterId::filterHp, 150.0f },
+        { parameterId::filterHp, 20.0f },    { parameterId::output, 6.0f },
+        { parameterId::output, 0.0f },
     };
     std::vector<Jump> jumps;
     std::vector<double> phases;
@@ -106,10 +110,10 @@ TEST(SmoothingSweep, JumpingAnySmoothedControlMidStreamNeverSteps)
 
     // Free time 300 ms, some repeats, part dry, one glide on so jumpVol has something to scale.
     WarblerProcessor processor;
-    setPlain(processor, "time", 300.0f);
-    setPlain(processor, "echo", 40.0f);
-    setPlain(processor, "mix", 50.0f);
-    setPlain(processor, "glideDown", 1.0f);
+    setPlainValue(processor.parameters, parameterId::time, 300.0f);
+    setPlainValue(processor.parameters, parameterId::echo, 40.0f);
+    setPlainValue(processor.parameters, parameterId::mix, 50.0f);
+    setPlainValue(processor.parameters, parameterId::glideDown, 1.0f);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     const size_t numJumps = jumps.size();
@@ -141,7 +145,7 @@ TEST(SmoothingSweep, JumpingAnySmoothedControlMidStreamNeverSteps)
     {
         if (nextJump < numJumps && start == jumpAt[nextJump])
         {
-            setPlain(processor, jumps[nextJump].id, jumps[nextJump].to);
+            setPlainValue(processor.parameters, jumps[nextJump].id, jumps[nextJump].to);
             ++nextJump;
         }
         auto end = std::min(start + blockSize, total);

@@ -1,13 +1,17 @@
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 #include "EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -163,13 +167,6 @@ TEST(EditorSnapshot, WritesTheWholeWindowAsPng)
 
 namespace
 {
-void setPlainValue(WarblerProcessor& processor, const char* id, float plain)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-}
-
 bool hasLabelReading(juce::Component& editor, const juce::String& text)
 {
     for (auto* child : editor.getChildren())
@@ -215,10 +212,10 @@ TEST_F(EditorFixture, SquishLampsCarryTheirIdsAndTooltips)
 TEST(EditorOpening, ShowsTheStateItFinds)
 {
     WarblerProcessor processor;
-    setPlainValue(processor, "sync", 6.0f);
-    setPlainValue(processor, "squish", 2.0f);
-    setPlainValue(processor, "filterHp", 4000.0f);
-    setPlainValue(processor, "filterLp", 1000.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 6.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 2.0f);
+    setPlainValue(processor.parameters, parameterId::filterHp, 4000.0f);
+    setPlainValue(processor.parameters, parameterId::filterLp, 1000.0f);
 
     WarblerEditor editor(processor);
     juce::Slider* time = nullptr;
@@ -245,6 +242,6 @@ TEST(EditorOpening, ShowsTheStateItFinds)
 
     // Crossed corners show at their geometric mean, the parameters keep their own values.
     EXPECT_TRUE(hasLabelReading(editor, "2000 Hz"));
-    EXPECT_FLOAT_EQ(processor.parameters.getRawParameterValue("filterHp")->load(), 4000.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::filterHp), 4000.0f);
 }
 } // namespace

@@ -1,12 +1,16 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "editor/FilterFrequency.h"
-#include "support/GestureRecorder.h"
+#include "support/HostRecorder.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <locale>
 #include <optional>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -135,28 +139,25 @@ class FilterFrequencyCommit : public ::testing::Test
 protected:
     void setCorners(float hp, float lp)
     {
-        for (auto [id, value] : { std::pair { "filterHp", hp }, std::pair { "filterLp", lp } })
-        {
-            auto* parameter = processor.parameters.getParameter(id);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-        }
+        setPlainValue(processor.parameters, parameterId::filterHp, hp);
+        setPlainValue(processor.parameters, parameterId::filterLp, lp);
     }
 
-    float hp() const { return processor.parameters.getRawParameterValue("filterHp")->load(); }
-    float lp() const { return processor.parameters.getRawParameterValue("filterLp")->load(); }
+    float hp() const { return plainValue(processor.parameters, parameterId::filterHp); }
+    float lp() const { return plainValue(processor.parameters, parameterId::filterLp); }
 
     WarblerProcessor processor;
 };
 
 TEST_F(FilterFrequencyCommit, TypedValueIsSetInOneCompleteGesture)
 {
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor);
 
     EXPECT_TRUE(warbler::commitFilterFrequency(processor.parameters, false, " 1.5 kHz "));
 
     EXPECT_NEAR(lp(), 1500.0f, 0.05f);
     EXPECT_EQ(hp(), 20.0f);
-    EXPECT_EQ(recorder.events, (std::vector<std::string> { "filterLp begin", "filterLp value", "filterLp end" }));
+    EXPECT_EQ(recorder.events, (std::vector<std::string> { "filterLp begin", "filterLp=1500", "filterLp end" }));
 }
 
 TEST_F(FilterFrequencyCommit, TypedValueNeverCrossesTheOtherCorner)
@@ -180,7 +181,7 @@ TEST_F(FilterFrequencyCommit, TypedValueNeverCrossesTheOtherCorner)
 TEST_F(FilterFrequencyCommit, TextThatIsNotAFrequencyChangesNothing)
 {
     setCorners(300.0f, 5000.0f);
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor);
 
     for (const char* text : { "1,5k", "1.5 kHz Hz", "abc", "", "nan" })
     {
@@ -286,7 +287,7 @@ TEST_F(FilterFrequencyLabels, TypedEntryAppliesOrSnapsBack)
     EXPECT_NEAR(hp(), 1500.0f, 0.05f);
     EXPECT_EQ(lowLabel.getText(), "1500 Hz");
 
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor);
     type(lowLabel, "1,5k");
     EXPECT_EQ(lowLabel.getText(), "1500 Hz");
     type(highLabel, "");

@@ -1,7 +1,9 @@
-#include "support/GestureRecorder.h"
-#include "support/MouseEvents.h"
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "editor/WarblerRangeSlider.h"
+#include "support/HostRecorder.h"
+#include "support/MouseEvents.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@ namespace juce::detail
 {
 bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
 }
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -35,12 +39,9 @@ protected:
 
     void setParameter(const char* id, float hertz)
     {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(hertz));
+        setPlainValue(processor.parameters, id, hertz);
         deliverPendingMessages();
     }
-
-    float parameter(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
 
     // Where JUCE puts a value along this slider, so a test can grab a thumb or aim at a frequency.
     float xOf(double hertz) const { return slider->getPositionOfValue(hertz); }
@@ -105,25 +106,26 @@ class RangeSliderThumbDrag : public RangeSliderDrive, public ::testing::WithPara
 TEST_P(RangeSliderThumbDrag, WritesOnlyTheDraggedCornerInsideOneGesture)
 {
     const auto& c = GetParam();
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     drag(xOf(c.fromHertz), xOf(c.toHertz));
 
-    EXPECT_NEAR(parameter(c.dragged), c.landsNear, c.tolerance);
-    EXPECT_EQ(parameter(c.untouched), c.untouchedValue);
+    EXPECT_NEAR(plainValue(processor.parameters, c.dragged), c.landsNear, c.tolerance);
+    EXPECT_EQ(plainValue(processor.parameters, c.untouched), c.untouchedValue);
     const std::string id = c.dragged;
     EXPECT_EQ(recorder.folded(), (Events { id + " begin", id + " value", id + " end" }));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothThumbs, RangeSliderThumbDrag,
-    ::testing::Values(ThumbDrag { "RightThumb", 20000.0, 1000.0, "filterLp", 1000.0f, 1.0f, "filterHp", 20.0f },
-                      ThumbDrag { "LeftThumb", 20.0, 300.0, "filterHp", 300.0f, 0.5f, "filterLp", 20000.0f }),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothThumbs, RangeSliderThumbDrag,
+                         ::testing::Values(ThumbDrag { "RightThumb", 20000.0, 1000.0, parameterId::filterLp, 1000.0f,
+                                                       1.0f, parameterId::filterHp, 20.0f },
+                                           ThumbDrag { "LeftThumb", 20.0, 300.0, parameterId::filterHp, 300.0f, 0.5f,
+                                                       parameterId::filterLp, 20000.0f }),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(RangeSliderDrive, GestureOpensAtMouseDownAndClosesAtMouseUp)
 {
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     press(xOf(20000.0));
     EXPECT_EQ(recorder.events, (Events { "filterLp begin" }));
@@ -133,26 +135,26 @@ TEST_F(RangeSliderDrive, GestureOpensAtMouseDownAndClosesAtMouseUp)
 
     release(xOf(5000.0));
     EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
-    EXPECT_NEAR(parameter("filterLp"), 5000.0f, 5.0f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 5000.0f, 5.0f);
 }
 
 TEST_F(RangeSliderDrive, ValueStillQueuedAtMouseUpIsWrittenInsideTheGesture)
 {
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     press(xOf(20000.0));
     slider->mouseDrag(event(xOf(4000.0))); // released before the value report is delivered
     release(xOf(4000.0));
 
-    EXPECT_NEAR(parameter("filterLp"), 4000.0f, 4.0f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 4000.0f, 4.0f);
     EXPECT_NEAR(slider->getMaxValue(), 4000.0, 4.0);
     EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
 }
 
 TEST_F(RangeSliderDrive, DraggingPastTheOtherThumbLeavesTheCrossedPairUnwritten)
 {
-    setParameter("filterLp", 1000.0f);
-    GestureRecorder recorder(processor.parameters);
+    setParameter(parameterId::filterLp, 1000.0f);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     press(xOf(20.0));
     slider->mouseDrag(event(xOf(8000.0)));
@@ -160,8 +162,8 @@ TEST_F(RangeSliderDrive, DraggingPastTheOtherThumbLeavesTheCrossedPairUnwritten)
 
     // Only the dragged corner moves; the display meets at the mean and nothing writes it back.
     EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
-    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
-    const float hp = parameter("filterHp");
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 1000.0f, 0.01f);
+    const float hp = plainValue(processor.parameters, parameterId::filterHp);
     EXPECT_GT(hp, 1000.0f);
     EXPECT_NEAR(slider->getMinValue(), std::sqrt(hp * 1000.0), 0.5);
     EXPECT_NEAR(slider->getMaxValue(), std::sqrt(hp * 1000.0), 0.5);
@@ -172,15 +174,16 @@ TEST_F(RangeSliderDrive, ShiftDragMovesTheThumbTenTimesLessThanTheMouse)
     const float start = xOf(20000.0);
 
     drag(start, start - 10.0f);
-    const float plainTenPixels = parameter("filterLp");
+    const float plainTenPixels = plainValue(processor.parameters, parameterId::filterLp);
     ASSERT_LT(plainTenPixels, 19000.0f);
 
-    setParameter("filterLp", 20000.0f);
-    GestureRecorder recorder(processor.parameters);
+    setParameter(parameterId::filterLp, 20000.0f);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
     drag(start, start - 100.0f, true);
 
-    EXPECT_NEAR(parameter("filterLp"), plainTenPixels, plainTenPixels * 1e-4f);
-    EXPECT_EQ(parameter("filterHp"), 20.0f); // JUCE's shift moves the other thumb along, but never writes it
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels, plainTenPixels * 1e-4f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::filterHp),
+              20.0f); // JUCE's shift moves the other thumb along, but never writes it
     EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
 }
 
@@ -189,38 +192,39 @@ TEST_F(RangeSliderDrive, PressingShiftMidDragJumpsToATenthOfTheWayFromTheMouseDo
     const float start = xOf(20000.0);
 
     drag(start, start - 10.0f);
-    const float plainTenPixels = parameter("filterLp");
-    setParameter("filterLp", 20000.0f);
+    const float plainTenPixels = plainValue(processor.parameters, parameterId::filterLp);
+    setParameter(parameterId::filterLp, 20000.0f);
 
     press(start);
     dragTo(start - 100.0f);
-    EXPECT_LT(parameter("filterLp"), plainTenPixels);
+    EXPECT_LT(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels);
 
     dragTo(start - 100.0f, true);
-    EXPECT_NEAR(parameter("filterLp"), plainTenPixels, plainTenPixels * 1e-4f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels, plainTenPixels * 1e-4f);
     release(start - 100.0f, true);
-    EXPECT_NEAR(parameter("filterLp"), plainTenPixels, plainTenPixels * 1e-4f) << "letting go keeps the value";
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), plainTenPixels, plainTenPixels * 1e-4f)
+        << "letting go keeps the value";
 }
 
 TEST_F(RangeSliderDrive, CrossedCornersShowAtTheirMeanAndAreNotWrittenBack)
 {
-    setParameter("filterHp", 4000.0f);
-    setParameter("filterLp", 1000.0f);
+    setParameter(parameterId::filterHp, 4000.0f);
+    setParameter(parameterId::filterLp, 1000.0f);
 
     EXPECT_NEAR(slider->getMinValue(), 2000.0, 0.01);
     EXPECT_NEAR(slider->getMaxValue(), 2000.0, 0.01);
 
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
     slider->refresh();
     deliverPendingMessages();
-    EXPECT_NEAR(parameter("filterHp"), 4000.0f, 0.01f);
-    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterHp), 4000.0f, 0.01f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 1000.0f, 0.01f);
     EXPECT_TRUE(recorder.events.empty());
 
     // Until the user moves a thumb: then only that corner is written.
     drag(xOf(2000.0) - 1.0f, xOf(500.0));
-    EXPECT_NEAR(parameter("filterHp"), 500.0f, 0.5f);
-    EXPECT_NEAR(parameter("filterLp"), 1000.0f, 0.01f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterHp), 500.0f, 0.5f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 1000.0f, 0.01f);
     EXPECT_EQ(recorder.folded(), (Events { "filterHp begin", "filterHp value", "filterHp end" }));
     EXPECT_NEAR(slider->getMinValue(), 500.0, 0.5);
     EXPECT_NEAR(slider->getMaxValue(), 1000.0, 0.01);
@@ -229,9 +233,9 @@ TEST_F(RangeSliderDrive, CrossedCornersShowAtTheirMeanAndAreNotWrittenBack)
 TEST_F(RangeSliderDrive, BrokenParameterValuesAreShownSanitisedAndNotWrittenBack)
 {
     // A host may hand over anything; setValue stores it without telling anyone.
-    for (const char* id : { "filterHp", "filterLp" })
+    for (const char* id : { parameterId::filterHp, parameterId::filterLp })
         processor.parameters.getParameter(id)->setValue(std::numeric_limits<float>::quiet_NaN());
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     slider->refresh();
     deliverPendingMessages();
@@ -243,19 +247,19 @@ TEST_F(RangeSliderDrive, BrokenParameterValuesAreShownSanitisedAndNotWrittenBack
 
 TEST_F(RangeSliderDrive, ChangeNotFromADragWritesBothCornersAsCompleteGestures)
 {
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     slider->setMinAndMaxValues(200.0, 8000.0, juce::sendNotificationSync);
 
-    EXPECT_NEAR(parameter("filterHp"), 200.0f, 0.05f);
-    EXPECT_NEAR(parameter("filterLp"), 8000.0f, 0.5f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterHp), 200.0f, 0.05f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 8000.0f, 0.5f);
     EXPECT_EQ(recorder.events, (Events { "filterHp begin", "filterHp value", "filterHp end", "filterLp begin",
                                          "filterLp value", "filterLp end" }));
 }
 
 TEST_F(RangeSliderDrive, DestroyingTheSliderMidDragClosesItsGestureOnce)
 {
-    GestureRecorder recorder(processor.parameters);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
 
     press(xOf(20000.0));
     dragTo(xOf(3000.0));
@@ -263,14 +267,14 @@ TEST_F(RangeSliderDrive, DestroyingTheSliderMidDragClosesItsGestureOnce)
     deliverPendingMessages();
 
     EXPECT_EQ(recorder.folded(), (Events { "filterLp begin", "filterLp value", "filterLp end" }));
-    EXPECT_NEAR(parameter("filterLp"), 3000.0f, 3.0f);
+    EXPECT_NEAR(plainValue(processor.parameters, parameterId::filterLp), 3000.0f, 3.0f);
 }
 
 TEST_F(RangeSliderDrive, AutomationMovesTheThumbsWithoutGestures)
 {
-    GestureRecorder recorder(processor.parameters);
-    setParameter("filterHp", 150.0f);
-    setParameter("filterLp", 9000.0f);
+    HostRecorder recorder(processor, HostRecorder::Values::hidden);
+    setParameter(parameterId::filterHp, 150.0f);
+    setParameter(parameterId::filterLp, 9000.0f);
 
     EXPECT_NEAR(slider->getMinValue(), 150.0, 0.01);
     EXPECT_NEAR(slider->getMaxValue(), 9000.0, 0.5);
@@ -313,8 +317,8 @@ TEST_F(RangeSliderPainting, BypassedThumbsSitAtTheTrackEnds)
 
 TEST_F(RangeSliderPainting, CrossedCornersDrawBothThumbsAtTheMean)
 {
-    setParameter("filterHp", 4000.0f);
-    setParameter("filterLp", 1000.0f);
+    setParameter(parameterId::filterHp, 4000.0f);
+    setParameter(parameterId::filterLp, 1000.0f);
     const auto image = snapshot();
 
     const float x = xOnTrack(2000.0);

@@ -1,4 +1,6 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "support/PlainValues.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -273,10 +277,10 @@ TEST_F(RenderTool, BadCommandLinesAndFilesFailWithOneClearLineAndLeaveTheOutputA
     };
     const Case cases[] = {
         // Values: the parameter or option, what it accepts, what was given.
-        { { "render", inPath, outPath, "--set", "time=5000" }, 2, { "time", "80 .. 800 ms", "5000" } },
-        { { "render", inPath, outPath, "--set", "sync=2.5" }, 2, { "sync", "FREE", "1/16 D", "2.5" } },
-        { { "render", inPath, outPath, "--set", "pingPong=2" }, 2, { "pingPong", "off, on", "\"2\"" } },
-        { { "render", inPath, outPath, "--set", "time=12ms" }, 2, { "time", "12ms" } },
+        { { "render", inPath, outPath, "--set", "time=5000" }, 2, { parameterId::time, "80 .. 800 ms", "5000" } },
+        { { "render", inPath, outPath, "--set", "sync=2.5" }, 2, { parameterId::sync, "FREE", "1/16 D", "2.5" } },
+        { { "render", inPath, outPath, "--set", "pingPong=2" }, 2, { parameterId::pingPong, "off, on", "\"2\"" } },
+        { { "render", inPath, outPath, "--set", "time=12ms" }, 2, { parameterId::time, "12ms" } },
         { { "render", inPath, outPath, "--set", "tme=250" }, 2, { "tme", "did you mean time" } },
         { { "render", inPath, outPath, "--automate", "output=0.5:-30" }, 2, { "--automate", "-24 .. 6 dB", "-30" } },
         { { "render", inPath, outPath, "--automate", "output=-1:0" }, 2, { "--automate", "seconds", "-1" } },
@@ -483,11 +487,10 @@ TEST_F(RenderTool, AutomationLandsOnTheSampleItsBlockSplitPutsItOn)
     // at the change points (0.1234 s is sample 5923, 0.2 s is 9600), each
     // change a gesture with a normalised value before its block.
     WarblerProcessor processor;
-    auto* mix = processor.parameters.getParameter("mix");
-    mix->setValueNotifyingHost(mix->convertTo0to1(0.0f));
+    setPlainValue(processor.parameters, parameterId::mix, 0.0f);
     processor.setRateAndBufferSizeDetails(rate, blockSize);
     processor.prepareToPlay(rate, blockSize);
-    auto* output = processor.parameters.getParameter("output");
+    auto* output = processor.parameters.getParameter(parameterId::output);
     const std::pair<int, float> changes[] = { { 5923, -6.0f }, { 9600, 3.0f } };
     juce::AudioBuffer<float> expected(input);
     juce::MidiBuffer midi;
@@ -571,11 +574,11 @@ TEST_F(RenderTool, ParamsPrintsRangesUnitsDefaultsAndChoicesWithinEightyColumns)
         const char* id;
         juce::StringArray words;
     } rows[] = {
-        { "time", { "TIME", "80 .. 800 ms", "300 ms" } },
-        { "output", { "OUTPUT", "-24 .. 6 dB", "0 dB" } },
-        { "filterHp", { "FILTER HIGH PASS", "20 .. 20000 Hz", "log" } },
-        { "pingPong", { "PING PONG", "off, on" } },
-        { "jumpVol", { "Jump Vol", "100 %" } },
+        { parameterId::time, { "TIME", "80 .. 800 ms", "300 ms" } },
+        { parameterId::output, { "OUTPUT", "-24 .. 6 dB", "0 dB" } },
+        { parameterId::filterHp, { "FILTER HIGH PASS", "20 .. 20000 Hz", "log" } },
+        { parameterId::pingPong, { "PING PONG", "off, on" } },
+        { parameterId::jumpVol, { "Jump Vol", "100 %" } },
     };
     for (const auto& row : rows)
     {
@@ -584,10 +587,10 @@ TEST_F(RenderTool, ParamsPrintsRangesUnitsDefaultsAndChoicesWithinEightyColumns)
         for (const auto& word : row.words)
             EXPECT_TRUE(lines[line].contains(word)) << lines[line];
     }
-    const int sync = lineOf("sync");
+    const int sync = lineOf(parameterId::sync);
     ASSERT_GE(sync, 0);
     EXPECT_TRUE(lines[sync + 1].contains("FREE, 1/32, 1/16, 1/8, 1/8 D, 1/4, 1/4 D, 1/2, 1/16 D"));
-    EXPECT_TRUE(lines[lineOf("squish") + 1].contains("OFF, SOFT, SQUISH, SQUASH"));
+    EXPECT_TRUE(lines[lineOf(parameterId::squish) + 1].contains("OFF, SOFT, SQUISH, SQUASH"));
 }
 
 // The tool reads the same user preset file as the editor; point the child

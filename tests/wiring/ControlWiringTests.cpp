@@ -4,15 +4,16 @@
 #include <array>
 #include <map>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 using Events = std::vector<std::string>;
 
 const std::array<const char*, 6> glideTitles { "GLIDE DOWN", "GLIDE DOWN TWO", "GLIDE DOWN THREE",
                                                "GLIDE UP",   "GLIDE UP TWO",   "GLIDE UP THREE" };
-const std::array<const char*, 6> glideIds {
-    "glideDown", "glideDown2", "glideDown3", "glideUp", "glideUp2", "glideUp3"
-};
+const std::array<const char*, 6> glideIds { parameterId::glideDown, parameterId::glideDown2, parameterId::glideDown3,
+                                            parameterId::glideUp,   parameterId::glideUp2,   parameterId::glideUp3 };
 
 class ControlWiring : public WiredEditor
 {
@@ -32,7 +33,7 @@ protected:
         std::map<std::string, bool> on;
 
         for (size_t i = 0; i < glideIds.size(); ++i)
-            on[glideIds[i]] = raw(glideIds[i]) > 0.5f;
+            on[glideIds[i]] = plainValue(processor.parameters, glideIds[i]) > 0.5f;
 
         return on;
     }
@@ -80,19 +81,19 @@ TEST_F(ControlWiring, PercentKnobsReadOneDecimalAndDoubleClickToTheirDefaults)
         const char* defaultText;
     };
 
-    for (const auto& c :
-         { Case { 1, "echo", 72.5f, "72.5 %", 50.0f, "50.0 %" }, Case { 2, "memory", 12.3f, "12.3 %", 0.0f, "0.0 %" },
-           Case { 3, "mix", 100.0f, "100.0 %", 30.0f, "30.0 %" } })
+    for (const auto& c : { Case { 1, parameterId::echo, 72.5f, "72.5 %", 50.0f, "50.0 %" },
+                           Case { 2, parameterId::memory, 12.3f, "12.3 %", 0.0f, "0.0 %" },
+                           Case { 3, parameterId::mix, 100.0f, "100.0 %", 30.0f, "30.0 %" } })
     {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(knobReadout(c.column), c.defaultText);
 
-        hostSets(c.id, c.moved);
+        setPlainValue(processor.parameters, c.id, c.moved);
         EXPECT_EQ(knobReadout(c.column), c.movedText) << "automation moves the knob and its readout";
 
         host.clear();
         doubleClick(mainKnob(c.column));
-        EXPECT_FLOAT_EQ(raw(c.id), c.defaultValue);
+        EXPECT_FLOAT_EQ(plainValue(processor.parameters, c.id), c.defaultValue);
         EXPECT_EQ(knobReadout(c.column), c.defaultText);
         // The press and release of the double-click make an empty gesture of their own first.
         const std::string id = c.id;
@@ -113,13 +114,13 @@ TEST_F(ControlWiring, OutputReadsDecibelsWithOneDecimal)
     for (const auto& [value, text] : std::map<float, juce::String> {
              { -24.0f, "-24.0 dB" }, { -3.5f, "-3.5 dB" }, { 6.0f, "6.0 dB" }, { 0.0f, "0.0 dB" } })
     {
-        hostSets("output", value);
+        setPlainValue(processor.parameters, parameterId::output, value);
         EXPECT_EQ(readout(), text);
     }
 
-    hostSets("output", -12.0f);
+    setPlainValue(processor.parameters, parameterId::output, -12.0f);
     doubleClick(output);
-    EXPECT_FLOAT_EQ(raw("output"), 0.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::output), 0.0f);
     EXPECT_EQ(readout(), "0.0 dB");
     EXPECT_EQ(output.getMinimum(), -24.0);
     EXPECT_EQ(output.getMaximum(), 6.0);
@@ -130,14 +131,14 @@ TEST_F(ControlWiring, WidthAndJumpVolDoubleClickToNeutralAndFull)
 {
     auto& width = titled<juce::Slider>("WIDTH");
     auto& jumpVol = titled<juce::Slider>("Jump Vol");
-    hostSets("width", 90.0f);
-    hostSets("jumpVol", 10.0f);
+    setPlainValue(processor.parameters, parameterId::width, 90.0f);
+    setPlainValue(processor.parameters, parameterId::jumpVol, 10.0f);
 
     doubleClick(width);
     doubleClick(jumpVol);
 
-    EXPECT_FLOAT_EQ(raw("width"), 50.0f);
-    EXPECT_FLOAT_EQ(raw("jumpVol"), 100.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::width), 50.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::jumpVol), 100.0f);
     EXPECT_EQ(width.getTextFromValue(width.getValue()), "50.0 %");
     EXPECT_EQ(jumpVol.getTextFromValue(jumpVol.getValue()), "100.0 %");
 }
@@ -181,7 +182,7 @@ TEST_F(ControlWiring, TurningOneGlideOnTurnsTheOthersOff)
     auto& up = titled<juce::Button>("GLIDE UP");
 
     click(down2);
-    ASSERT_TRUE(raw("glideDown2") > 0.5f);
+    ASSERT_TRUE(plainValue(processor.parameters, parameterId::glideDown2) > 0.5f);
     host.clear();
 
     click(up);
@@ -215,21 +216,21 @@ TEST_F(ControlWiring, EveryGlideClickLeavesAtMostThatOneOn)
 // window only shows them, and the audio side picks one by its priority.
 TEST_F(ControlWiring, HostAutomationOfGlidesIsShownButNeverRewritten)
 {
-    hostSets("glideDown2", 1.0f);
+    setPlainValue(processor.parameters, parameterId::glideDown2, 1.0f);
     host.clear();
-    hostSets("glideUp", 1.0f);
+    setPlainValue(processor.parameters, parameterId::glideUp, 1.0f);
     deliverPendingMessages();
 
     EXPECT_TRUE(titled<juce::Button>("GLIDE DOWN TWO").getToggleState());
     EXPECT_TRUE(titled<juce::Button>("GLIDE UP").getToggleState());
-    EXPECT_TRUE(raw("glideDown2") > 0.5f);
+    EXPECT_TRUE(plainValue(processor.parameters, parameterId::glideDown2) > 0.5f);
     EXPECT_TRUE(host.gestures().empty()) << "the window wrote nothing back";
-    EXPECT_FALSE(host.wrote("glideDown2"));
+    EXPECT_FALSE(host.wrote(parameterId::glideDown2));
 
     // A click in the window still keeps only the clicked glide.
     click(titled<juce::Button>("GLIDE UP TWO"));
     for (const auto& [id, on] : glidesOn())
-        EXPECT_EQ(on, id == std::string("glideUp2")) << id;
+        EXPECT_EQ(on, id == std::string(parameterId::glideUp2)) << id;
 }
 
 TEST_F(ControlWiring, SquishButtonsAreAThreeWaySwitchWithAnOffState)
@@ -251,7 +252,7 @@ TEST_F(ControlWiring, SquishButtonsAreAThreeWaySwitchWithAnOffState)
     click(squash);
     EXPECT_EQ(host.events, (Events { "squish begin", "squish=3", "squish end" }));
     EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, false, true }));
-    EXPECT_FLOAT_EQ(raw("squish"), 3.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::squish), 3.0f);
 }
 
 // Host automation reaches the lamps through the timer, never through their click callbacks.
@@ -266,19 +267,19 @@ TEST_F(ControlWiring, SquishLampsFollowHostAutomationWithoutClicks)
     for (const char* title : { "SQUISH SOFT", "SQUISH SQUISH", "SQUISH SQUASH" })
         titled<juce::Button>(title).addListener(&counter);
 
-    hostSets("squish", 2.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 2.0f);
     EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, false, false })) << "not before the tick";
     timerTick();
     EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, true, false }));
 
-    hostSets("squish", 0.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 0.0f);
     timerTick();
     EXPECT_EQ(lampsLit(), (std::array<bool, 3> { false, false, false }));
     EXPECT_EQ(counter.clicks, 0);
 
     // The host set SQUISH and no tick has shown it yet: the click still reads the parameter,
     // so clicking SQUISH turns compression off and leaves every lamp dark.
-    hostSets("squish", 2.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 2.0f);
     host.clear();
     click(titled<juce::Button>("SQUISH SQUISH"));
     EXPECT_EQ(host.events, (Events { "squish begin", "squish=0", "squish end" }));

@@ -1,5 +1,7 @@
 #include "WiredEditor.h"
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 using Events = std::vector<std::string>;
@@ -51,7 +53,7 @@ TEST_F(FrequencyEntry, SelectedTextIsInkOnALightHighlight)
 
 TEST_F(FrequencyEntry, OpeningTheEditorPresentsTheCornerAsAPlainNumberAllSelected)
 {
-    hostSets("filterLp", 632.456f);
+    setPlainValue(processor.parameters, parameterId::filterLp, 632.456f);
     timerTick();
     ASSERT_EQ(highLabel().getText(), "632.46 Hz");
 
@@ -62,8 +64,9 @@ TEST_F(FrequencyEntry, OpeningTheEditorPresentsTheCornerAsAPlainNumberAllSelecte
     EXPECT_EQ(textEditor->getHighlightedRegion(), juce::Range<int>(0, 6));
     highLabel().hideEditor(true);
 
-    hostSets("filterHp", 4000.0f); // crossed with the low-pass: both corners show their mean
-    hostSets("filterLp", 1000.0f);
+    setPlainValue(processor.parameters, parameterId::filterHp,
+                  4000.0f); // crossed with the low-pass: both corners show their mean
+    setPlainValue(processor.parameters, parameterId::filterLp, 1000.0f);
     lowLabel().showEditor();
     EXPECT_EQ(lowLabel().getCurrentTextEditor()->getText(), "2000.00");
     lowLabel().hideEditor(true);
@@ -74,7 +77,7 @@ TEST_F(FrequencyEntry, TypedKilohertzSetsTheLowPassInOneGesture)
     type(highLabel(), " 1.5 kHz ");
 
     EXPECT_EQ(host.events, (Events { "filterLp begin", "filterLp=1500", "filterLp end" }));
-    EXPECT_FLOAT_EQ(raw("filterLp"), 1500.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::filterLp), 1500.0f);
     EXPECT_EQ(highLabel().getText(), "1500 Hz");
 }
 
@@ -91,12 +94,12 @@ TEST_F(FrequencyEntry, TextThatIsNotAFrequencySnapsBack)
 
 TEST_F(FrequencyEntry, TypedValueNeverCrossesTheOtherCorner)
 {
-    hostSets("filterLp", 800.0f);
+    setPlainValue(processor.parameters, parameterId::filterLp, 800.0f);
     host.clear();
 
     type(lowLabel(), "2000");
 
-    EXPECT_FLOAT_EQ(raw("filterHp"), 800.0f);
+    EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::filterHp), 800.0f);
     EXPECT_EQ(host.events, (Events { "filterHp begin", "filterHp=800", "filterHp end" }));
     EXPECT_EQ(lowLabel().getText(), "800 Hz");
 }
@@ -105,7 +108,7 @@ TEST_F(FrequencyEntry, EscapeKeepsEverythingAndTheTimerLeavesTypingAlone)
 {
     lowLabel().showEditor();
     lowLabel().getCurrentTextEditor()->setText("12", false);
-    hostSets("filterHp", 300.0f);
+    setPlainValue(processor.parameters, parameterId::filterHp, 300.0f);
     timerTick();
     EXPECT_EQ(lowLabel().getCurrentTextEditor()->getText(), "12") << "the tick never overwrites what is typed";
     host.clear();

@@ -5,6 +5,8 @@
 #include <array>
 #include <limits>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 class NonFiniteAutomation : public WiredEditor
@@ -53,14 +55,14 @@ TEST_F(NonFiniteAutomation, NaNShowsAsTheParameterDefault)
     };
 
     const std::array<Case, 8> cases { {
-        { "time", { 103, 620, 90, 90 }, { 70, 587, 155, 15 }, "300 ms" },
-        { "echo", { 258, 620, 90, 90 }, { 225, 587, 155, 15 }, "50.0 %" },
-        { "memory", { 412, 620, 90, 90 }, { 380, 587, 155, 15 }, "0.0 %" },
-        { "mix", { 567, 620, 90, 90 }, { 535, 587, 155, 15 }, "30.0 %" },
-        { "output", { 683, 18, 23, 23 }, { 709, 18, 49, 23 }, "0.0 dB" },
-        { "width", { 364, 336, 40, 40 }, {}, "" },
-        { "jumpVol", { 367, 523, 32, 32 }, {}, "" },
-        { "burn", { 351, 265, 67, 23 }, {}, "" },
+        { parameterId::time, { 103, 620, 90, 90 }, { 70, 587, 155, 15 }, "300 ms" },
+        { parameterId::echo, { 258, 620, 90, 90 }, { 225, 587, 155, 15 }, "50.0 %" },
+        { parameterId::memory, { 412, 620, 90, 90 }, { 380, 587, 155, 15 }, "0.0 %" },
+        { parameterId::mix, { 567, 620, 90, 90 }, { 535, 587, 155, 15 }, "30.0 %" },
+        { parameterId::output, { 683, 18, 23, 23 }, { 709, 18, 49, 23 }, "0.0 dB" },
+        { parameterId::width, { 364, 336, 40, 40 }, {}, "" },
+        { parameterId::jumpVol, { 367, 523, 32, 32 }, {}, "" },
+        { parameterId::burn, { 351, 265, 67, 23 }, {}, "" },
     } };
 
     for (const auto& c : cases)
@@ -70,8 +72,9 @@ TEST_F(NonFiniteAutomation, NaNShowsAsTheParameterDefault)
         timerTick();
         const auto atDefault = pictureOf(control);
 
-        hostSets(c.id, nan);
-        ASSERT_TRUE(std::isnan(raw(c.id))) << "the fixture really hands the parameter a NaN";
+        setPlainValue(processor.parameters, c.id, nan);
+        ASSERT_TRUE(std::isnan(plainValue(processor.parameters, c.id)))
+            << "the fixture really hands the parameter a NaN";
         host.clear();
         timerTick();
 
@@ -83,19 +86,20 @@ TEST_F(NonFiniteAutomation, NaNShowsAsTheParameterDefault)
         EXPECT_TRUE(samePicture(pictureOf(control), atDefault)) << "drawn as at its default";
         EXPECT_TRUE(host.events.empty()) << "the window shows the default but writes nothing";
 
-        hostSets(c.id, processor.parameters.getParameter(c.id)->convertFrom0to1(
-                           processor.parameters.getParameter(c.id)->getDefaultValue()));
+        setPlainValue(processor.parameters, c.id,
+                      processor.parameters.getParameter(c.id)->convertFrom0to1(
+                          processor.parameters.getParameter(c.id)->getDefaultValue()));
     }
 }
 
 TEST_F(NonFiniteAutomation, NaNSyncAndSquishShowTheirDefaultsFreeTimeAndNoLamp)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-    hostSets("squish", 2.0f);
+    setPlainValue(processor.parameters, parameterId::squish, 2.0f);
     timerTick();
 
-    hostSets("sync", nan);
-    hostSets("squish", nan);
+    setPlainValue(processor.parameters, parameterId::sync, nan);
+    setPlainValue(processor.parameters, parameterId::squish, nan);
     host.clear();
     timerTick();
 
@@ -114,7 +118,8 @@ using AssistiveGlides = WiredEditor;
 // turning a glide on this way turns the lit one off.
 TEST_F(AssistiveGlides, PressAndToggleActionsKeepOnlyOneGlideOn)
 {
-    const std::array<const char*, 6> ids { "glideDown", "glideDown2", "glideDown3", "glideUp", "glideUp2", "glideUp3" };
+    const std::array<const char*, 6> ids { parameterId::glideDown, parameterId::glideDown2, parameterId::glideDown3,
+                                           parameterId::glideUp,   parameterId::glideUp2,   parameterId::glideUp3 };
     const std::array<const char*, 6> titles { "GLIDE DOWN", "GLIDE DOWN TWO", "GLIDE DOWN THREE",
                                               "GLIDE UP",   "GLIDE UP TWO",   "GLIDE UP THREE" };
     click(titled<juce::Button>("GLIDE DOWN"));
@@ -133,7 +138,7 @@ TEST_F(AssistiveGlides, PressAndToggleActionsKeepOnlyOneGlideOn)
             deliverPendingMessages();
 
             for (size_t j = 0; j < ids.size(); ++j)
-                EXPECT_EQ(raw(ids[j]) > 0.5f, i == j) << ids[j];
+                EXPECT_EQ(plainValue(processor.parameters, ids[j]) > 0.5f, i == j) << ids[j];
         }
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 using Events = std::vector<std::string>;
@@ -18,7 +20,7 @@ protected:
 
     void enterSyncAt(int syncIndex)
     {
-        hostSets("sync", (float)syncIndex);
+        setPlainValue(processor.parameters, parameterId::sync, (float)syncIndex);
         timerTick();
         host.clear();
     }
@@ -61,16 +63,16 @@ TEST_F(TimeControl, LeavingADottedDivisionAndComingBackRestoresIt)
     click(syncToggle());
     auto& knob = timeKnob();
     knob.setValue(4, juce::sendNotificationSync); // position 4 is 1/8 dotted
-    ASSERT_EQ(raw("sync"), 4.0f);
+    ASSERT_EQ(plainValue(processor.parameters, parameterId::sync), 4.0f);
     ASSERT_EQ(timeReadout(), "1/8 dotted");
 
     switchSync(false);
-    EXPECT_EQ(raw("sync"), 0.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::sync), 0.0f);
     EXPECT_EQ(timeReadout(), "300 ms");
-    EXPECT_EQ(raw("time"), 300.0f) << "time is never written while sync is on";
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::time), 300.0f) << "time is never written while sync is on";
 
     switchSync(true);
-    EXPECT_EQ(raw("sync"), 4.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::sync), 4.0f);
     EXPECT_EQ(timeReadout(), "1/8 dotted");
     EXPECT_EQ(knobPosition(), 4);
 }
@@ -114,7 +116,7 @@ TEST_F(TimeControl, SyncKnobWalksTheDivisionsFromShortestToLongest)
         EXPECT_EQ(timeReadout(), step.readout);
     }
 
-    EXPECT_FALSE(host.wrote("time"));
+    EXPECT_FALSE(host.wrote(parameterId::time));
 }
 
 TEST_F(TimeControl, FreeModeDragIsOneGestureOnTimeOnly)
@@ -129,8 +131,8 @@ TEST_F(TimeControl, FreeModeDragIsOneGestureOnTimeOnly)
     endDrag(knob);
 
     EXPECT_EQ(host.events, (Events { "time begin", "time=320", "time=380", "time=420", "time end" }));
-    EXPECT_EQ(raw("time"), 420.0f);
-    EXPECT_EQ(raw("sync"), 0.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::time), 420.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::sync), 0.0f);
 }
 
 TEST_F(TimeControl, SyncModeDragIsOneGestureOnSyncOnly)
@@ -162,8 +164,9 @@ TEST_F(TimeControl, RealMouseDragOnTheKnobMakesOneGesture)
 
     const auto gestures = host.gestures();
     EXPECT_EQ(gestures, (Events { "time begin", "time end" }));
-    EXPECT_GT(raw("time"), 300.0f) << "dragging up increases";
-    EXPECT_EQ(timeReadout(), juce::String(juce::roundToInt(raw("time"))) + " ms");
+    EXPECT_GT(plainValue(processor.parameters, parameterId::time), 300.0f) << "dragging up increases";
+    EXPECT_EQ(timeReadout(),
+              juce::String(juce::roundToInt(plainValue(processor.parameters, parameterId::time))) + " ms");
 }
 
 TEST_F(TimeControl, DoubleClickingTheKnobChangesNothing)
@@ -177,14 +180,14 @@ TEST_F(TimeControl, DoubleClickingTheKnobChangesNothing)
     knob.mouseDoubleClick(mouseEvent(knob, at, at, 2));
     knob.mouseUp(mouseEvent(knob, at, at, 2));
 
-    EXPECT_EQ(raw("time"), 500.0f);
-    EXPECT_FALSE(host.wrote("time"));
-    EXPECT_FALSE(host.wrote("sync"));
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::time), 500.0f);
+    EXPECT_FALSE(host.wrote(parameterId::time));
+    EXPECT_FALSE(host.wrote(parameterId::sync));
 }
 
 TEST_F(TimeControl, HostAutomationOfSyncShowsWithinOneTick)
 {
-    hostSets("sync", 6.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 6.0f);
     timerTick();
 
     EXPECT_TRUE(syncToggle().getToggleState());
@@ -192,13 +195,13 @@ TEST_F(TimeControl, HostAutomationOfSyncShowsWithinOneTick)
     EXPECT_EQ(knobPosition(), 6);
     EXPECT_EQ(processor.lastSyncDivision.load(), 6);
 
-    hostSets("sync", 8.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 8.0f);
     timerTick();
     EXPECT_EQ(timeReadout(), "1/16 dotted");
     EXPECT_EQ(knobPosition(), 2) << "between 1/16 and 1/8";
 
-    hostSets("sync", 0.0f);
-    hostSets("time", 555.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 0.0f);
+    setPlainValue(processor.parameters, parameterId::time, 555.0f);
     timerTick();
     EXPECT_FALSE(syncToggle().getToggleState());
     EXPECT_EQ(timeReadout(), "555 ms");
@@ -208,7 +211,7 @@ TEST_F(TimeControl, HostAutomationOfSyncShowsWithinOneTick)
 // The editor's own timer, not a hand-run tick: the running message loop brings the change in.
 TEST_F(TimeControl, RunningTimerPicksUpHostAutomation)
 {
-    hostSets("sync", 7.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 7.0f);
     const auto deadline = juce::Time::getMillisecondCounter() + 2000;
 
     while (!syncToggle().getToggleState() && juce::Time::getMillisecondCounter() < deadline)
@@ -225,13 +228,13 @@ TEST_F(TimeControl, RunningTimerPicksUpHostAutomation)
 // change is not written, the display catches up at once instead.
 TEST_F(TimeControl, KnobChangeAfterAnUnseenModeSwitchRefreshesInsteadOfWriting)
 {
-    hostSets("sync", 3.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 3.0f);
     host.clear();
 
     timeKnob().setValue(400, juce::sendNotificationSync);
 
     EXPECT_TRUE(host.events.empty());
-    EXPECT_EQ(raw("time"), 300.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::time), 300.0f);
     EXPECT_TRUE(syncToggle().getToggleState());
     EXPECT_EQ(timeReadout(), "1/8");
     EXPECT_EQ(knobPosition(), 3);
@@ -243,7 +246,7 @@ TEST_F(TimeControl, HostModeSwitchDuringADragFreezesTheKnobUntilRelease)
     beginDrag(knob);
     dragTo(knob, 350);
 
-    hostSets("sync", 6.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 6.0f);
     host.clear();
     timerTick(); // the display does not fight the hand
     EXPECT_FALSE(syncToggle().getToggleState());
@@ -251,7 +254,7 @@ TEST_F(TimeControl, HostModeSwitchDuringADragFreezesTheKnobUntilRelease)
     dragTo(knob, 400);
     dragTo(knob, 450);
     EXPECT_TRUE(host.events.empty()) << "writes after the outside mode change are discarded";
-    EXPECT_EQ(raw("time"), 350.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::time), 350.0f);
 
     endDrag(knob);
     EXPECT_EQ(host.events, (Events { "time end" })) << "the gesture the drag opened is the one closed";
@@ -265,14 +268,14 @@ TEST_F(TimeControl, HostLeavingSyncDuringASyncDragAlsoFreezesIt)
     enterSyncAt(5);
     auto& knob = timeKnob();
     beginDrag(knob);
-    hostSets("sync", 0.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 0.0f);
     host.clear();
 
     dragTo(knob, 7);
     endDrag(knob);
 
     EXPECT_EQ(host.events, (Events { "sync end" }));
-    EXPECT_EQ(raw("sync"), 0.0f);
+    EXPECT_EQ(plainValue(processor.parameters, parameterId::sync), 0.0f);
     EXPECT_FALSE(syncToggle().getToggleState());
     EXPECT_EQ(timeReadout(), "300 ms");
 }
@@ -282,7 +285,7 @@ TEST_F(TimeControl, HostChangingTheDivisionDuringASyncDragDoesNotStopTheDrag)
     enterSyncAt(5);
     auto& knob = timeKnob();
     beginDrag(knob);
-    hostSets("sync", 2.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 2.0f);
     host.clear();
 
     dragTo(knob, 7);
@@ -301,7 +304,7 @@ TEST_F(TimeControl, ClosingTheEditorMidDragEndsTheGesture)
         if (editor == nullptr)
             editor.reset(processor.createEditorIfNeeded());
 
-        hostSets("sync", sync ? 5.0f : 0.0f);
+        setPlainValue(processor.parameters, parameterId::sync, sync ? 5.0f : 0.0f);
         timerTick();
         host.clear();
 
@@ -310,7 +313,7 @@ TEST_F(TimeControl, ClosingTheEditorMidDragEndsTheGesture)
         dragTo(knob, sync ? 6.0 : 500.0);
         closeEditor();
 
-        const std::string id = sync ? "sync" : "time";
+        const std::string id = sync ? parameterId::sync : parameterId::time;
         EXPECT_EQ(host.gestures(), (Events { id + " begin", id + " end" }));
     }
 }
@@ -318,7 +321,7 @@ TEST_F(TimeControl, ClosingTheEditorMidDragEndsTheGesture)
 TEST_F(TimeControl, NewEditorShowsTheRestoredDivision)
 {
     closeEditor();
-    hostSets("sync", 4.0f);
+    setPlainValue(processor.parameters, parameterId::sync, 4.0f);
     editor.reset(processor.createEditorIfNeeded());
 
     EXPECT_TRUE(syncToggle().getToggleState());

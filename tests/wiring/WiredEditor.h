@@ -1,15 +1,16 @@
 #pragma once
 
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "support/HostRecorder.h"
 #include "support/MouseEvents.h"
+#include "support/PlainValues.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace juce::detail
 {
@@ -23,87 +24,6 @@ inline void deliverPendingMessages()
     {
     }
 }
-
-// What a host sees of the plug-in's parameters: gesture begins and ends and value changes,
-// as "sync begin", "sync=5", "sync end" (plain values, whole numbers where the value is whole).
-class HostRecorder : private juce::AudioProcessorListener
-{
-public:
-    explicit HostRecorder(juce::AudioProcessor& processorToWatch) : processor(processorToWatch)
-    {
-        processor.addListener(this);
-    }
-
-    ~HostRecorder() override { processor.removeListener(this); }
-
-    std::vector<std::string> events;
-
-    void clear() { events.clear(); }
-
-    // The events with repeated consecutive entries folded into one, so a drag reads
-    // "begin, value, end" however many steps it took.
-    std::vector<std::string> folded() const
-    {
-        std::vector<std::string> result;
-
-        for (const auto& event : events)
-            if (result.empty() || result.back() != event)
-                result.push_back(event);
-
-        return result;
-    }
-
-    // Only the gesture events, in order.
-    std::vector<std::string> gestures() const
-    {
-        std::vector<std::string> result;
-
-        for (const auto& event : events)
-            if (event.find(" begin") != std::string::npos || event.find(" end") != std::string::npos)
-                result.push_back(event);
-
-        return result;
-    }
-
-    // True when some value change was reported for the parameter.
-    bool wrote(const std::string& id) const
-    {
-        for (const auto& event : events)
-            if (event.rfind(id + "=", 0) == 0)
-                return true;
-
-        return false;
-    }
-
-private:
-    juce::RangedAudioParameter& parameterAt(int index) const
-    {
-        return *dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[index]);
-    }
-
-    std::string idAt(int index) const { return parameterAt(index).getParameterID().toStdString(); }
-
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float normalised) override
-    {
-        const float plain = parameterAt(index).convertFrom0to1(normalised);
-        events.push_back(idAt(index) + "=" +
-                         juce::String(plain, 1).trimCharactersAtEnd("0").trimCharactersAtEnd(".").toStdString());
-    }
-
-    void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int index) override
-    {
-        events.push_back(idAt(index) + " begin");
-    }
-
-    void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int index) override
-    {
-        events.push_back(idAt(index) + " end");
-    }
-
-    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
-
-    juce::AudioProcessor& processor;
-};
 
 // A real editor on a real processor, reached only through its child components, the way a
 // user (or assistive technology) reaches it.
@@ -166,15 +86,6 @@ protected:
     // editor derives from juce::Timer privately; the C-style cast is the one conversion the
     // language allows to a private base).
     void timerTick() { ((juce::Timer*)(WarblerEditor*)editor.get())->timerCallback(); }
-
-    float raw(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
-
-    // A host automation write: no gesture, just the new value.
-    void hostSets(const char* id, float plainValue)
-    {
-        auto* parameter = processor.parameters.getParameter(id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
-    }
 
     // A knob drag as JUCE's slider runs it: drag start, synchronous value changes, drag end.
     static void beginDrag(juce::Slider& slider)

@@ -3,6 +3,8 @@
 // patch:Set messages on the plug-in's control atom port.
 #include "WavFile.h"
 
+#include "ParameterIds.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
@@ -492,10 +494,13 @@ int benchmark(const BenchOptions& options)
     if (options.everyFeature)
         // The settings of the project's own benchmark: burn, SQUASH, full width, a glide, memory, ping-pong, both
         // filters, high repeats, synced 1/8.
-        newtlarkOptions.settings = { { "burn", 100.0f },     { "squish", 3.0f },      { "width", 100.0f },
-                                     { "glideUp3", 1.0f },   { "memory", 100.0f },    { "pingPong", 1.0f },
-                                     { "filterHp", 300.0f }, { "filterLp", 5000.0f }, { "echo", 90.0f },
-                                     { "sync", 3.0f } };
+        newtlarkOptions.settings = {
+            { warbler::parameterId::burn, 100.0f },     { warbler::parameterId::squish, 3.0f },
+            { warbler::parameterId::width, 100.0f },    { warbler::parameterId::glideUp3, 1.0f },
+            { warbler::parameterId::memory, 100.0f },   { warbler::parameterId::pingPong, 1.0f },
+            { warbler::parameterId::filterHp, 300.0f }, { warbler::parameterId::filterLp, 5000.0f },
+            { warbler::parameterId::echo, 90.0f },      { warbler::parameterId::sync, 3.0f }
+        };
     RenderOptions peerOptions;
     peerOptions.pluginUri = peerUri;
     peerOptions.blockSize = options.blockSize;
