@@ -1,5 +1,6 @@
 #include "presets/PresetRecall.h"
 
+#include "ParameterIds.h"
 #include "ParameterWrites.h"
 
 namespace warbler
@@ -13,10 +14,10 @@ struct GesturedValue
     float Preset::*field;
 };
 constexpr GesturedValue gesturedValues[] {
-    { "width", &Preset::width },
-    { "jumpVol", &Preset::jumpVol },
-    { "filterHp", &Preset::filterHp },
-    { "filterLp", &Preset::filterLp },
+    { parameterId::width, &Preset::width },
+    { parameterId::jumpVol, &Preset::jumpVol },
+    { parameterId::filterHp, &Preset::filterHp },
+    { parameterId::filterLp, &Preset::filterLp },
 };
 
 void setInsideGesture(juce::RangedAudioParameter* parameter, float plainValue)
@@ -41,7 +42,7 @@ void applyPreset(const PresetTarget& target, const Preset& preset, const PresetR
             setPlainValue(*parameter, preset.values[(size_t)j]);
 
     const auto squish = juce::jlimit(minPresetSquish, maxPresetSquish, preset.squish);
-    setInsideGesture(parameters.getParameter("squish"), static_cast<float>(squish));
+    setInsideGesture(parameters.getParameter(parameterId::squish), static_cast<float>(squish));
     if (hooks.squishApplied)
         hooks.squishApplied();
 
@@ -65,11 +66,11 @@ Preset captureCurrentPreset(const juce::AudioProcessorValueTreeState& parameters
     for (int j = 0; j < numPresetValues; ++j)
         preset.values[(size_t)j] = rawValue(parameters, presetValueParameterIds[(size_t)j], 0.0f);
 
-    preset.squish = juce::roundToInt(rawValue(parameters, "squish", defaultPresetSquish));
-    preset.width = rawValue(parameters, "width", defaultPresetWidth);
-    preset.jumpVol = rawValue(parameters, "jumpVol", defaultPresetJumpVol);
-    preset.filterHp = rawValue(parameters, "filterHp", defaultPresetFilterHp);
-    preset.filterLp = rawValue(parameters, "filterLp", defaultPresetFilterLp);
+    preset.squish = juce::roundToInt(rawValue(parameters, parameterId::squish, defaultPresetSquish));
+    preset.width = rawValue(parameters, parameterId::width, defaultPresetWidth);
+    preset.jumpVol = rawValue(parameters, parameterId::jumpVol, defaultPresetJumpVol);
+    preset.filterHp = rawValue(parameters, parameterId::filterHp, defaultPresetFilterHp);
+    preset.filterLp = rawValue(parameters, parameterId::filterLp, defaultPresetFilterLp);
 
     const auto sync = juce::roundToInt(preset.values[(size_t)syncValueIndex]);
     preset.lastSyncDivision =

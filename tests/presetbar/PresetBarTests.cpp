@@ -1,13 +1,14 @@
 // The preset row of a real editor on a real processor, driven through its components as the
 // user would: choosing entries, stepping with "<" and ">", SAVE and DELETE, and reopening.
+#include "EditorSnapshot.h"
+#include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "EditorSnapshot.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
 #include "presets/PresetRecall.h"
 #include "presets/UserPresetFile.h"
-#include "support/GestureRecorder.h"
+#include "support/HostRecorder.h"
 #include "support/MessageLoop.h"
 #include "support/TestFolder.h"
 
@@ -19,17 +20,13 @@
 #include <string>
 #include <vector>
 
+namespace parameterId = warbler::parameterId;
+
 namespace
 {
 const juce::String factoryMarker = juce::String::charToString((juce::juce_wchar)0x25cf) + " ";
 const juce::String userMarker = juce::String::charToString((juce::juce_wchar)0x25cb) + " ";
 constexpr int factoryCount = warbler::numFactoryPresets;
-
-const std::vector<const char*> allParameterIds {
-    "time",      "echo",     "mix",        "pingPong",   "memory",   "burn",     "sync",
-    "glideDown", "glideUp",  "glideDown2", "glideDown3", "glideUp2", "glideUp3", "output",
-    "filterHp",  "filterLp", "width",      "squish",     "jumpVol",
-};
 
 // One open plug-in window: the editor of a processor and handles on its preset row.
 class Window
@@ -286,11 +283,11 @@ TEST_F(PresetBarTest, ChoosingAnEntrySendsTheHostNothingBeyondTheRecall)
     {
         SCOPED_TRACE(itemId);
         WarblerProcessor bare;
-        GestureRecorder withoutWindow(bare.parameters, allParameterIds);
+        HostRecorder withoutWindow(bare, HostRecorder::Values::hidden);
         const auto entries = warbler::makePresetList(warbler::readUserPresets(file));
         warbler::applyPreset(bare.presetTarget(), entries.getReference(itemId - 1));
 
-        GestureRecorder host(processor.parameters, allParameterIds);
+        HostRecorder host(processor, HostRecorder::Values::hidden);
         window->choose(itemId);
 
         ASSERT_FALSE(withoutWindow.events.empty());
@@ -349,12 +346,12 @@ TEST_F(PresetBarTest, TypedTextThatNamesNoEntryDisablesDelete)
     auto window = open(processor);
     window->choose(factoryCount + 1);
     ASSERT_TRUE(window->button("DELETE").isEnabled());
-    const auto timeBefore = rawValue(processor, "time");
+    const auto timeBefore = rawValue(processor, parameterId::time);
 
     window->type("SOMETHING NEW");
 
     EXPECT_FALSE(window->button("DELETE").isEnabled());
-    EXPECT_EQ(rawValue(processor, "time"), timeBefore) << "nothing recalled";
+    EXPECT_EQ(rawValue(processor, parameterId::time), timeBefore) << "nothing recalled";
     EXPECT_EQ(storedPresetName(processor), "MINE");
 }
 

@@ -1,3 +1,4 @@
+#include "ParameterIds.h"
 #include "presets/FactoryPresets.h"
 #include "presets/Preset.h"
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -23,10 +26,13 @@ struct Range
 
 // Plain ranges of the 14 main parameters, in `values` order.
 constexpr Range valueRanges[warbler::numPresetValues] {
-    { "time", 80.0f, 800.0f },  { "echo", 0.0f, 100.0f },     { "mix", 0.0f, 100.0f },      { "pingPong", 0.0f, 1.0f },
-    { "memory", 0.0f, 100.0f }, { "burn", 0.0f, 100.0f },     { "sync", 0.0f, 8.0f },       { "glideDown", 0.0f, 1.0f },
-    { "glideUp", 0.0f, 1.0f },  { "glideDown2", 0.0f, 1.0f }, { "glideDown3", 0.0f, 1.0f }, { "glideUp2", 0.0f, 1.0f },
-    { "glideUp3", 0.0f, 1.0f }, { "output", -24.0f, 6.0f },
+    { parameterId::time, 80.0f, 800.0f },    { parameterId::echo, 0.0f, 100.0f },
+    { parameterId::mix, 0.0f, 100.0f },      { parameterId::pingPong, 0.0f, 1.0f },
+    { parameterId::memory, 0.0f, 100.0f },   { parameterId::burn, 0.0f, 100.0f },
+    { parameterId::sync, 0.0f, 8.0f },       { parameterId::glideDown, 0.0f, 1.0f },
+    { parameterId::glideUp, 0.0f, 1.0f },    { parameterId::glideDown2, 0.0f, 1.0f },
+    { parameterId::glideDown3, 0.0f, 1.0f }, { parameterId::glideUp2, 0.0f, 1.0f },
+    { parameterId::glideUp3, 0.0f, 1.0f },   { parameterId::output, -24.0f, 6.0f },
 };
 
 bool isWhole(float value)
@@ -129,10 +135,10 @@ struct Field
     const char* label;
     float (*read)(const FactoryPreset&);
 };
-const Field width { "width", [](const FactoryPreset& r) { return r.width; } };
-const Field squish { "squish", [](const FactoryPreset& r) { return (float)r.squish; } };
-const Field filterHp { "filterHp", [](const FactoryPreset& r) { return r.filterHp; } };
-const Field filterLp { "filterLp", [](const FactoryPreset& r) { return r.filterLp; } };
+const Field width { parameterId::width, [](const FactoryPreset& r) { return r.width; } };
+const Field squish { parameterId::squish, [](const FactoryPreset& r) { return (float)r.squish; } };
+const Field filterHp { parameterId::filterHp, [](const FactoryPreset& r) { return r.filterHp; } };
+const Field filterLp { parameterId::filterLp, [](const FactoryPreset& r) { return r.filterLp; } };
 const Field division { "lastSyncDivision", [](const FactoryPreset& r) { return (float)r.lastSyncDivision; } };
 template <int index>
 const Field value { warbler::presetValueParameterIds[index], [](const FactoryPreset& r) { return r.values[index]; } };

@@ -1,6 +1,10 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "PresetFileFixture.h"
 #include "presets/PresetLibrary.h"
+#include "support/PlainValues.h"
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -9,12 +13,6 @@ using PresetLibraryTest = PresetFileTest;
 juce::var currentName(const WarblerProcessor& processor)
 {
     return processor.parameters.state.getProperty("currentPresetName");
-}
-
-void setPlain(WarblerProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 TEST_F(PresetLibraryTest, WithoutAUserFileListsTheFactoryPresetsAndSelectsNothing)
@@ -33,7 +31,7 @@ TEST_F(PresetLibraryTest, SavingOverAnUneditedFactoryEntryMakesANewUserPreset)
     warbler::PresetLibrary library(file);
     library.reload("");
     ASSERT_TRUE(library.apply(processor.presetTarget(), 0));
-    setPlain(processor, "time", 410.0f);
+    setPlainValue(processor.parameters, parameterId::time, 410.0f);
 
     const auto boxText = warbler::presetEntryText(library.getPresets()[0]);
     const auto index = library.save(processor.presetTarget(), boxText, 0);
@@ -57,7 +55,7 @@ TEST_F(PresetLibraryTest, SavingAUserEntryOverwritesItInPlace)
     const auto first = library.save(processor.presetTarget(), "Dub", -1);
     library.save(processor.presetTarget(), "Slap", -1);
 
-    setPlain(processor, "echo", 77.0f);
+    setPlainValue(processor.parameters, parameterId::echo, 77.0f);
     const auto unedited = warbler::presetEntryText(library.getPresets()[first]);
     EXPECT_EQ(library.save(processor.presetTarget(), unedited, first), first);
     EXPECT_EQ(library.getPresets().size(), 39);

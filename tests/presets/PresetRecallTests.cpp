@@ -1,13 +1,16 @@
+#include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "PresetFileFixture.h"
 #include "presets/PresetRecall.h"
-#include "support/GestureRecorder.h"
+#include "support/HostRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+namespace parameterId = warbler::parameterId;
 
 namespace
 {
@@ -28,18 +31,12 @@ const Preset& factory(const warbler::PresetList& list, int number)
     return list.getReference(number - 1);
 }
 
-const std::vector<const char*> everyParameterId {
-    "time",      "echo",     "mix",        "pingPong",   "memory",   "burn",     "sync",
-    "glideDown", "glideUp",  "glideDown2", "glideDown3", "glideUp2", "glideUp3", "output",
-    "filterHp",  "filterLp", "width",      "squish",     "jumpVol",
-};
-
 // The recall runs on a bare target (no window, no processor behind the name), so the host's
 // events, the two refresh points and the naming all land in one log.
 TEST(PresetRecall, SetsMainValuesWithoutGesturesThenTheRestInOneGestureEachAndNamesLast)
 {
     WarblerProcessor processor;
-    GestureRecorder host(processor.parameters, everyParameterId);
+    HostRecorder host(processor, HostRecorder::Values::hidden);
     std::atomic<std::int32_t> division { 1 };
     const warbler::PresetTarget target { processor.parameters, division,
                                          [&](const juce::String& name)
@@ -60,7 +57,8 @@ TEST(PresetRecall, SetsMainValuesWithoutGesturesThenTheRestInOneGestureEachAndNa
     for (auto* id : warbler::presetValueParameterIds)
         expected.push_back(std::string(id) + " value");
     expected.insert(expected.end(), { "squish begin", "squish value", "squish end", "hook squish" });
-    for (const std::string id : { "width", "jumpVol", "filterHp", "filterLp" })
+    for (const std::string id :
+         { parameterId::width, parameterId::jumpVol, parameterId::filterHp, parameterId::filterLp })
         expected.insert(expected.end(), { id + " begin", id + " value", id + " end" });
     expected.insert(expected.end(), { "hook timing", "name 11 LANTERN SWING" });
     EXPECT_EQ(host.events, expected);
@@ -74,8 +72,8 @@ TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
     {
         SCOPED_TRACE(preset.name);
         WarblerProcessor processor;
-        processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.25f);
-        processor.parameters.getParameter("output")->setValueNotifyingHost(1.0f);
+        processor.parameters.getParameter(parameterId::jumpVol)->setValueNotifyingHost(0.25f);
+        processor.parameters.getParameter(parameterId::output)->setValueNotifyingHost(1.0f);
         warbler::applyPreset(processor.presetTarget(), preset);
 
         for (int j = 0; j < warbler::numPresetValues; ++j)
@@ -83,12 +81,12 @@ TEST(PresetRecall, EveryFactoryPresetLandsOnTheParameters)
             const auto* id = warbler::presetValueParameterIds[(size_t)j];
             EXPECT_NEAR(plain(processor, id), preset.values[(size_t)j], 1.0e-3) << id;
         }
-        EXPECT_EQ(plain(processor, "output"), 0.0f);
-        EXPECT_EQ(plain(processor, "jumpVol"), 100.0f);
-        EXPECT_EQ(plain(processor, "squish"), static_cast<float>(preset.squish));
-        EXPECT_NEAR(plain(processor, "width"), preset.width, 1.0e-3);
-        EXPECT_NEAR(plain(processor, "filterHp"), preset.filterHp, preset.filterHp * 1.0e-4);
-        EXPECT_NEAR(plain(processor, "filterLp"), preset.filterLp, preset.filterLp * 1.0e-4);
+        EXPECT_EQ(plain(processor, parameterId::output), 0.0f);
+        EXPECT_EQ(plain(processor, parameterId::jumpVol), 100.0f);
+        EXPECT_EQ(plain(processor, parameterId::squish), static_cast<float>(preset.squish));
+        EXPECT_NEAR(plain(processor, parameterId::width), preset.width, 1.0e-3);
+        EXPECT_NEAR(plain(processor, parameterId::filterHp), preset.filterHp, preset.filterHp * 1.0e-4);
+        EXPECT_NEAR(plain(processor, parameterId::filterLp), preset.filterLp, preset.filterLp * 1.0e-4);
         EXPECT_EQ(processor.lastSyncDivision.load(), preset.lastSyncDivision);
         EXPECT_EQ(currentName(processor), preset.name);
     }
@@ -125,24 +123,24 @@ TEST(PresetRecall, ValuesOutsideTheRangesAreClampedAndNonFiniteOnesSkipped)
     wild.filterLp = 1.0e9f;
     wild.squish = 17;
     warbler::applyPreset(processor.presetTarget(), wild);
-    EXPECT_EQ(plain(processor, "time"), 800.0f);
-    EXPECT_EQ(plain(processor, "echo"), 0.0f);
-    EXPECT_EQ(plain(processor, "mix"), 100.0f);
-    EXPECT_EQ(plain(processor, "pingPong"), 1.0f);
-    EXPECT_EQ(plain(processor, "sync"), 8.0f);
-    EXPECT_EQ(plain(processor, "output"), 6.0f);
-    EXPECT_EQ(plain(processor, "width"), 100.0f);
-    EXPECT_EQ(plain(processor, "jumpVol"), 0.0f);
-    EXPECT_NEAR(plain(processor, "filterHp"), 20.0f, 1.0e-3);
-    EXPECT_NEAR(plain(processor, "filterLp"), 20000.0f, 1.0e-1);
-    EXPECT_EQ(plain(processor, "squish"), 3.0f);
+    EXPECT_EQ(plain(processor, parameterId::time), 800.0f);
+    EXPECT_EQ(plain(processor, parameterId::echo), 0.0f);
+    EXPECT_EQ(plain(processor, parameterId::mix), 100.0f);
+    EXPECT_EQ(plain(processor, parameterId::pingPong), 1.0f);
+    EXPECT_EQ(plain(processor, parameterId::sync), 8.0f);
+    EXPECT_EQ(plain(processor, parameterId::output), 6.0f);
+    EXPECT_EQ(plain(processor, parameterId::width), 100.0f);
+    EXPECT_EQ(plain(processor, parameterId::jumpVol), 0.0f);
+    EXPECT_NEAR(plain(processor, parameterId::filterHp), 20.0f, 1.0e-3);
+    EXPECT_NEAR(plain(processor, parameterId::filterLp), 20000.0f, 1.0e-1);
+    EXPECT_EQ(plain(processor, parameterId::squish), 3.0f);
 
     auto broken = wild;
     broken.values[0] = std::numeric_limits<float>::quiet_NaN();
     broken.width = std::numeric_limits<float>::infinity();
     warbler::applyPreset(processor.presetTarget(), broken);
-    EXPECT_EQ(plain(processor, "time"), 800.0f);
-    EXPECT_EQ(plain(processor, "width"), 100.0f);
+    EXPECT_EQ(plain(processor, parameterId::time), 800.0f);
+    EXPECT_EQ(plain(processor, parameterId::width), 100.0f);
 }
 
 TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
@@ -150,7 +148,7 @@ TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
     WarblerProcessor processor;
     const auto presets = warbler::makePresetList({});
     warbler::applyPreset(processor.presetTarget(), factory(presets, 9));
-    processor.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.4f);
+    processor.parameters.getParameter(parameterId::jumpVol)->setValueNotifyingHost(0.4f);
 
     auto captured = warbler::captureCurrentPreset(processor.parameters, processor.lastSyncDivision, "Mine");
     EXPECT_EQ(captured.name, "Mine");
@@ -164,7 +162,7 @@ TEST(PresetCapture, ReadsTheCurrentSettingsAndTheSyncDivision)
     EXPECT_EQ(captured.lastSyncDivision, 4); // sync is 4
 
     // In free time the remembered division is saved instead.
-    processor.parameters.getParameter("sync")->setValueNotifyingHost(0.0f);
+    processor.parameters.getParameter(parameterId::sync)->setValueNotifyingHost(0.0f);
     const auto free = warbler::captureCurrentPreset(processor.parameters, 6);
     EXPECT_EQ(free.lastSyncDivision, 6);
     EXPECT_TRUE(free.name.isEmpty());
@@ -176,8 +174,8 @@ TEST_F(PresetRoundTrip, SavedSettingsComeBackInAnotherInstance)
 {
     WarblerProcessor source;
     warbler::applyPreset(source.presetTarget(), warbler::makePreset(warbler::factoryPresets[30]));
-    source.parameters.getParameter("time")->setValueNotifyingHost(0.5f);
-    source.parameters.getParameter("jumpVol")->setValueNotifyingHost(0.3f);
+    source.parameters.getParameter(parameterId::time)->setValueNotifyingHost(0.5f);
+    source.parameters.getParameter(parameterId::jumpVol)->setValueNotifyingHost(0.3f);
     const auto change =
         warbler::saveUserPreset(file, warbler::captureCurrentPreset(source.parameters, source.lastSyncDivision));
     ASSERT_TRUE(change.written());
