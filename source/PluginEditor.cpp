@@ -77,6 +77,11 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     {
         reel.setInterceptsMouseClicks(false, false);
         reel.setAccessible(false); // part of the picture, nothing to operate
+
+        // Each reel paints the background behind it itself, so an animation frame skips the
+        // window's own paint and copies only the reel's share of the background.
+        reel.paintBackdrop = [this, &reel](juce::Graphics& g) { paintBackground(g, reel.getBounds()); };
+        reel.setOpaque(true);
         addAndMakeVisible(reel);
     }
 
@@ -368,6 +373,35 @@ void WarblerEditor::showSquishMode()
 // picture there costs a fraction of scaling the 1448 x 1086 tape picture again.
 void WarblerEditor::paint(juce::Graphics& g)
 {
+    const float pixelScale = preparedBackgroundFor(g);
+
+    if (juce::approximatelyEqual(pixelScale, 1.0f))
+        g.drawImageAt(preparedBackground, 0, 0);
+    else
+        g.drawImage(preparedBackground, getLocalBounds().toFloat());
+}
+
+// A reel's backdrop, in the reel's coordinates. On a screen of the window's own density only
+// the reel's part of the background is copied: copying the whole window's picture through the
+// reel's clip would first cut that clip out of a window-sized area, which costs more than the
+// copy itself. Elsewhere the window's paint is repeated in the reel's coordinates.
+void WarblerEditor::paintBackground(juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const float pixelScale = preparedBackgroundFor(g);
+
+    if (juce::approximatelyEqual(pixelScale, 1.0f))
+    {
+        g.drawImageAt(preparedBackground.getClippedImage(area), 0, 0);
+    }
+    else
+    {
+        g.setOrigin(-area.getPosition());
+        g.drawImage(preparedBackground, getLocalBounds().toFloat());
+    }
+}
+
+float WarblerEditor::preparedBackgroundFor(juce::Graphics& g)
+{
     const float pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     if (!preparedBackground.isValid() || !juce::approximatelyEqual(preparedBackgroundScale, pixelScale))
@@ -376,10 +410,7 @@ void WarblerEditor::paint(juce::Graphics& g)
         preparedBackgroundScale = pixelScale;
     }
 
-    if (juce::approximatelyEqual(pixelScale, 1.0f))
-        g.drawImageAt(preparedBackground, 0, 0);
-    else
-        g.drawImage(preparedBackground, getLocalBounds().toFloat());
+    return pixelScale;
 }
 
 juce::Image WarblerEditor::drawBackground(float pixelScale) const

@@ -61,6 +61,10 @@ private:
     // Applies the text typed into the low (filterHp) or high (filterLp) frequency label.
     void commitFilterFrequency(bool low);
     void turnReels();
+    // Paints the background behind a reel at `area`, in the reel's coordinates.
+    void paintBackground(juce::Graphics&, juce::Rectangle<int> area);
+    // Prepares the background for this screen's pixel density if it is not yet; returns the density.
+    float preparedBackgroundFor(juce::Graphics&);
     // The peach ground, the tape picture and the footer, drawn for a screen of this density.
     juce::Image drawBackground(float pixelScale) const;
 

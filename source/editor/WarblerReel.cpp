@@ -4,6 +4,12 @@ WarblerReel::~WarblerReel() = default;
 
 void WarblerReel::paint(juce::Graphics& g)
 {
+    if (paintBackdrop)
+    {
+        juce::Graphics::ScopedSaveState behind(g);
+        paintBackdrop(g);
+    }
+
     if (!image.isValid())
         return;
 

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace parameterId = warbler::parameterId;
 
@@ -116,6 +119,64 @@ TEST_F(EditorFixture, MainKnobsAndReelsFollowTheColumnLayout)
     EXPECT_EQ(lastButton->getButtonText(), "DELETE");
     EXPECT_EQ(lastButton->getBounds(), juce::Rectangle<int>(562, 18, 82, 23));
     EXPECT_FALSE(lastButton->isEnabled());
+}
+
+// An animation frame repaints the reels alone: being opaque, they paint the background behind
+// them themselves. Whatever was on screen before (magenta here) must not show anywhere, and
+// every angle must look exactly as a transparent reel drawn over the window's background.
+TEST_F(EditorFixture, OpaqueReelsLookExactlyAsIfDrawnOverTheBackground)
+{
+    const auto reels = childrenOfType<WarblerReel>();
+    ASSERT_EQ(reels.size(), 2u);
+
+    juce::RectangleList<int> frame;
+    for (auto* reel : reels)
+    {
+        EXPECT_TRUE(reel->isOpaque());
+        frame.add(reel->getBounds());
+    }
+
+    const auto paintFrame = [this, &frame]
+    {
+        juce::Image screen(juce::Image::ARGB, editor->getWidth(), editor->getHeight(), false);
+        screen.clear(screen.getBounds(), juce::Colours::magenta);
+        juce::Graphics g(screen);
+        g.reduceClipRegion(frame);
+        editor->paintEntireComponent(g, true);
+        return screen;
+    };
+
+    for (const float angle : { 0.0f, 0.7f, 2.5f, 4.71238898f, 5.9f })
+    {
+        for (auto* reel : reels)
+            reel->angle = angle;
+
+        const auto opaque = paintFrame();
+
+        std::vector<std::function<void(juce::Graphics&)>> backdrops;
+        for (auto* reel : reels)
+        {
+            backdrops.push_back(std::exchange(reel->paintBackdrop, nullptr));
+            reel->setOpaque(false);
+        }
+
+        const auto overBackground = paintFrame();
+
+        for (size_t i = 0; i < reels.size(); ++i)
+        {
+            reels[i]->paintBackdrop = backdrops[i];
+            reels[i]->setOpaque(true);
+        }
+
+        int differing = 0;
+        for (const auto& area : frame)
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    differing += opaque.getPixelAt(x, y) != overBackground.getPixelAt(x, y) ? 1 : 0;
+
+        EXPECT_EQ(differing, 0) << "angle " << angle;
+        EXPECT_NE(opaque.getPixelAt(192, 91), juce::Colour(juce::Colours::magenta)) << "corner behind the round clip";
+    }
 }
 
 TEST_F(EditorFixture, TooltipWindowLivesInTheEditorHiddenUntilATipShows)
