@@ -1,4 +1,4 @@
-#include "DspTestHelpers.h"
+#include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
