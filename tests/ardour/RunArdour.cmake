@@ -79,6 +79,19 @@ foreach(track mono stereo)
     endif()
 endforeach()
 
+# A VST3 preset file saved and loaded through Ardour; a hang in the load
+# (Ardour 7.3 waiting on its own lock) ends the step after a minute.
+if(FORMAT STREQUAL "VST3")
+    file(REMOVE_RECURSE "${WORK}/session-preset")
+    file(COPY "${session}/" DESTINATION "${WORK}/session-preset")
+    set(step "${ARDOUR_LUA}" "${HERE}/PresetFile.lua" "${WORK}/session-preset")
+    execute_process(COMMAND ${step} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+    message(STATUS "${step}\n${out}")
+    if(NOT out MATCHES "\ndone\n")
+        message(FATAL_ERROR "loading a VST3 preset file failed (${result}):\n${err}")
+    endif()
+endif()
+
 # The same settings on the tool's side, one ID=VALUE a line.
 file(STRINGS "${WORK}/tool-settings.txt" lines)
 set(settings)
