@@ -9,20 +9,10 @@
 # was silent. With this copy the mono result reaches the first channel and the
 # surplus channel is cleared.
 #
-# The copy is made at configure time from the JUCE tree in use (the tree
-# itself is not touched) and shadows the original only for the VST3 wrapper,
-# through an include folder placed first. Configuration stops if JUCE's text
-# no longer matches, so a JUCE update cannot drop the change silently.
+# The copy (see JuceTextPatch.cmake) shadows the original only for the VST3
+# wrapper, through an include folder placed first.
 
-function(_newtlark_replace_once text_variable from to)
-    string(FIND "${${text_variable}}" "${from}" position)
-    if(position EQUAL -1)
-        message(FATAL_ERROR "juce_VST3Common.h does not contain the expected text; "
-                            "review cmake/Vst3ExtraOutputChannels.cmake for this JUCE version:\n${from}")
-    endif()
-    string(REPLACE "${from}" "${to}" replaced "${${text_variable}}")
-    set(${text_variable} "${replaced}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
 
 function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
     set(original "${juce_dir}/modules/juce_audio_processors/format_types/juce_VST3Common.h")
@@ -31,15 +21,15 @@ function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
     file(READ "${original}" text)
 
     # Validation: an output bus may carry more host channels than its layout.
-    _newtlark_replace_once(text
+    newtlark_replace_once(text juce_VST3Common.h
         [==[                                                  : actualVstChannels <= expectedJuceChannels;]==]
         [==[                                                  : true; // surplus host channels get silence]==])
-    _newtlark_replace_once(text
+    newtlark_replace_once(text juce_VST3Common.h
         [==[        jassert (actualVstChannels == expectedJuceChannels);]==]
         [==[        jassert (isInput ? actualVstChannels == expectedJuceChannels : actualVstChannels >= expectedJuceChannels);]==])
 
     # Copying to the host: surplus output channels are cleared.
-    _newtlark_replace_once(text
+    newtlark_replace_once(text juce_VST3Common.h
         [==[                // Every VST3 channel must have a JUCE channel counterpart
                 jassert (static_cast<size_t> (bus.numChannels) <= mapping.size());
 
@@ -61,13 +51,6 @@ function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
 
 ]==])
 
-    set(previous "")
-    if(EXISTS "${copy}")
-        file(READ "${copy}" previous)
-    endif()
-    if(NOT previous STREQUAL text)
-        file(WRITE "${copy}" "${text}")
-    endif()
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
+    newtlark_write_juce_copy("${copy}" "${original}" "${text}")
     target_include_directories(${vst3_target} BEFORE PRIVATE "${folder}")
 endfunction()

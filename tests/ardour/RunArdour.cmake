@@ -50,10 +50,11 @@ run("${ARDOUR_NEW_SESSION}" -s 48000 -m 2 "${session}" session)
 # The export steps reopen the saved session, so they also show that the
 # plug-in's settings come back with it.
 run("${ARDOUR_LUA}" "${HERE}/RenderSession.lua" build ${FORMAT} "${session}" "${WORK}")
-# With Newtlark in the session, ardour7-lua sometimes dies of a corrupt heap
-# in a step that exports (both formats; about one step in five; never seen
-# without Newtlark, nor in steps that do not export; the cause is not yet
-# found, see the README's known issues). Such a step is reported and run
+# With a JUCE plug-in in the session, ardour7-lua sometimes dies of a corrupt
+# heap at the end of an export (both formats; about one step in five; a
+# minimal JUCE plug-in does the same, a session without plug-ins never; not
+# yet found whether JUCE's wrapper or Ardour is at fault, see the README's
+# known issues). Such a step is reported and run
 # again from a fresh copy of the saved session, up to three times. Each
 # export opens its own copy, so that one step cannot change what the next
 # one opens.
@@ -78,6 +79,19 @@ foreach(track mono stereo)
         message(FATAL_ERROR "the ${track} export failed three times")
     endif()
 endforeach()
+
+# A VST3 preset file saved and loaded through Ardour; a hang in the load
+# (Ardour 7.3 waiting on its own lock) ends the step after a minute.
+if(FORMAT STREQUAL "VST3")
+    file(REMOVE_RECURSE "${WORK}/session-preset")
+    file(COPY "${session}/" DESTINATION "${WORK}/session-preset")
+    set(step "${ARDOUR_LUA}" "${HERE}/PresetFile.lua" "${WORK}/session-preset")
+    execute_process(COMMAND ${step} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+    message(STATUS "${step}\n${out}")
+    if(NOT out MATCHES "\ndone\n")
+        message(FATAL_ERROR "loading a VST3 preset file failed (${result}):\n${err}")
+    endif()
+endif()
 
 # The same settings on the tool's side, one ID=VALUE a line.
 file(STRINGS "${WORK}/tool-settings.txt" lines)
