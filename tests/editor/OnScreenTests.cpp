@@ -33,6 +33,19 @@ void pumpMessages(int rounds = 20)
     }
 }
 
+// Pumps messages until the condition holds, for at most two seconds. The X server answers
+// mapping and focus requests in its own time, later still on a loaded machine.
+template <typename Condition> bool pumpUntil(Condition condition)
+{
+    for (int round = 0; round < 400; ++round)
+    {
+        if (condition())
+            return true;
+        pumpMessages(1);
+    }
+    return condition();
+}
+
 class OnScreen : public ::testing::Test
 {
 protected:
@@ -55,7 +68,11 @@ protected:
         pumpMessages();
         ASSERT_TRUE(editor->isShowing());
         editor->grabKeyboardFocus();
-        pumpMessages(2);
+        // Start only once the window really holds the keyboard: a focus event arriving
+        // during a test would hand the keyboard back to the window in the middle of it.
+        ASSERT_TRUE(pumpUntil([this] { return peer().isFocused() && editor->hasKeyboardFocus(true); }))
+            << "the window never received the keyboard";
+        pumpMessages(4);
     }
 
     ~OnScreen() override { folder.deleteRecursively(); }
@@ -222,8 +239,15 @@ TEST_F(OnScreen, ReturnAndSpaceAfterAMouseClickPressNothing)
 // not take it away.
 TEST_F(OnScreen, AClickTakesNoKeyboardTheWindowDidNotHave)
 {
-    juce::Component::unfocusAllComponents();
-    pumpMessages(2);
+    // Give the keyboard away, and again if a focus event from the X server still on its way
+    // hands it back, until no component has held it for a while.
+    int attempts = 0;
+    do
+    {
+        juce::Component::unfocusAllComponents();
+        pumpMessages(10);
+    } while (juce::Component::getCurrentlyFocusedComponent() != nullptr && ++attempts < 20);
+    ASSERT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr) << "the keyboard kept coming back";
 
     for (const auto point : { juce::Point<int> { 58, 29 }, juce::Point<int> { 440, 660 }, juce::Point<int> { 225, 511 },
                               juce::Point<int> { 20, 300 } }) // ">", MEMORY, a glide, the picture
