@@ -12,6 +12,15 @@ namespace warbler
 constexpr double lowestFilterFrequency = 20.0;
 constexpr double highestFilterFrequency = 20000.0;
 
+constexpr bool highPassEngaged(double highPass)
+{
+    return highPass > lowestFilterFrequency;
+}
+constexpr bool lowPassEngaged(double lowPass)
+{
+    return lowPass < highestFilterFrequency;
+}
+
 struct FilterCorners
 {
     double highPass = lowestFilterFrequency;

@@ -1,6 +1,7 @@
 #include "dsp/TapeEcho.h"
 
 #include "dsp/DspMath.h"
+#include "dsp/FilterCorners.h"
 
 #include <cmath>
 #include <cstdint>
@@ -155,8 +156,8 @@ void updateFilters(TapeEcho& echo)
     const double c = echo.filterCoefficient;
     echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
     echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
-    smoothAmount(echo.hpAmount, echo.hpFrequency > 20.0, c);
-    smoothAmount(echo.lpAmount, echo.lpFrequency < 20000.0, c);
+    smoothAmount(echo.hpAmount, highPassEngaged(echo.hpFrequency), c);
+    smoothAmount(echo.lpAmount, lowPassEngaged(echo.lpFrequency), c);
 
     if (echo.filterCounter++ % refreshInterval == 0)
     {

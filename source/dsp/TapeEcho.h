@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FilterCorners.h"
 #include "dsp/Kernels.h"
 #include "dsp/PitchGlide.h"
 #include "dsp/Squish.h"
@@ -94,10 +95,10 @@ struct TapeEcho
     double burnTarget = 0.0;
     int glideMode = 0;
     double glideDepth = 1.0;
-    double hpFrequency = 20.0;
-    double lpFrequency = 20000.0;
-    double hpLogFrequency = std::log(20.0);
-    double lpLogFrequency = std::log(20000.0);
+    double hpFrequency = lowestFilterFrequency;
+    double lpFrequency = highestFilterFrequency;
+    double hpLogFrequency = std::log(lowestFilterFrequency);
+    double lpLogFrequency = std::log(highestFilterFrequency);
     double widthTarget = 0.5;
     int squishMode = 0;
 

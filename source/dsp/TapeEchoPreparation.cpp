@@ -1,4 +1,5 @@
 #include "dsp/DspMath.h"
+#include "dsp/FilterCorners.h"
 #include "dsp/TapeEcho.h"
 
 #include <cmath>
@@ -95,8 +96,8 @@ void prepareFilter(TapeEcho& echo)
     echo.filterCounter = 0;
     echo.hpLogCurrent = std::log(echo.hpFrequency);
     echo.lpLogCurrent = std::log(echo.lpFrequency);
-    echo.hpAmount = echo.hpFrequency > 20.0 ? 1.0 : 0.0;
-    echo.lpAmount = echo.lpFrequency < 20000.0 ? 1.0 : 0.0;
+    echo.hpAmount = highPassEngaged(echo.hpFrequency) ? 1.0 : 0.0;
+    echo.lpAmount = lowPassEngaged(echo.lpFrequency) ? 1.0 : 0.0;
     echo.hpGain = filterStageGain(std::exp(echo.hpLogCurrent), echo.filterSampleRate);
     echo.lpGain = filterStageGain(std::exp(echo.lpLogCurrent), echo.filterSampleRate);
 }
