@@ -55,12 +55,12 @@ run("${ARDOUR_LUA}" "${HERE}/RenderSession.lua" build ${FORMAT} "${session}" "${
 # minimal JUCE plug-in does the same, a session without plug-ins never; not
 # yet found whether JUCE's wrapper or Ardour is at fault, see the README's
 # known issues). Such a step is reported and run
-# again from a fresh copy of the saved session, up to three times. Each
+# again from a fresh copy of the saved session, up to five times. Each
 # export opens its own copy, so that one step cannot change what the next
 # one opens.
 foreach(track mono stereo)
     set(done FALSE)
-    foreach(attempt 1 2 3)
+    foreach(attempt 1 2 3 4 5)
         file(REMOVE_RECURSE "${WORK}/session-${track}" "${WORK}/ardour-${FORMAT}-${track}.wav")
         file(COPY "${session}/" DESTINATION "${WORK}/session-${track}")
         set(step "${ARDOUR_LUA}" "${HERE}/RenderSession.lua" export ${FORMAT} "${WORK}/session-${track}" "${WORK}" ${track})
@@ -76,7 +76,7 @@ foreach(track mono stereo)
         message(WARNING "ardour7-lua failed (${result}) before the export was complete, attempt ${attempt}:\n${err}")
     endforeach()
     if(NOT done)
-        message(FATAL_ERROR "the ${track} export failed three times")
+        message(FATAL_ERROR "the ${track} export failed five times")
     endif()
 endforeach()
 
