@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -336,6 +337,33 @@ TEST_F(OnScreen, ReelsTurnOnlyWhileTheWindowShows)
     const float turnedBy = std::fmod(reel->angle - hidden + 6.2831855f, 6.2831855f);
     EXPECT_GT(turnedBy, 0.0f);
     EXPECT_LE(turnedBy, 0.1f * 6.2831855f * 0.2f + 1.0e-5f) << "no jump for the time it was hidden";
+}
+
+// The window's repaint timer slows down while nothing changes on it; the next change must
+// still reach the screen, and a VBlank listener must still be called at the refresh rate.
+TEST_F(OnScreen, AWindowAtRestStillPaintsTheNextChangeAndServesVBlankListeners)
+{
+    ((juce::Timer*)(WarblerEditor*)editor.get())->stopTimer(); // the reels stand still
+    pumpMessages(60);
+
+    const auto framesAtRest = peer().getNumFramesPainted();
+    pumpMessages(20);
+    EXPECT_EQ(peer().getNumFramesPainted(), framesAtRest) << "nothing to paint while at rest";
+
+    editor->repaint(0, 0, 20, 20);
+    EXPECT_TRUE(pumpUntil([&] { return peer().getNumFramesPainted() > framesAtRest; }))
+        << "a repaint asked for at rest never reached the screen";
+
+    pumpMessages(60);
+    int calls = 0;
+    juce::VBlankAttachment listener(editor.get(), [&calls] { ++calls; });
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    pumpUntil([&] { return calls >= 30; });
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    // The display's rate is 60 Hz or more; the timer at rest ticks ten times a second.
+    EXPECT_GE(calls, 30);
+    EXPECT_LT(elapsedMs / std::max(calls, 1), 60.0) << calls << " calls in " << elapsedMs << " ms";
 }
 
 // Where the menu goes for a box at various heights of a 768-pixel screen.

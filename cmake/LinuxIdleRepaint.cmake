@@ -1,0 +1,129 @@
+# Builds JUCE's GUI module on Linux from a copy of JUCE 8.0.6's X11 window
+# peer in which the window's repaint timer slows down while it has nothing to
+# do. JUCE's peer runs that timer at the display's refresh rate (100 Hz where
+# the X server reports none) for as long as the window exists, to hand out
+# deferred repaints and VBlank callbacks, so every open window wakes the
+# process 60 to 100 times a second even when nothing on it changes. On a
+# window at rest that was most of the cost of keeping it open.
+#
+# In the copy, a tick that finds no repaint waiting and no VBlank listener
+# drops the timer to an idle rate of 10 Hz; the next repaint request brings it
+# back to the refresh rate, and so does a listener (at the next idle tick).
+# Repaints reach the screen as before: a repaint request restarts the timer,
+# which then hands the repaint out one refresh period later, as JUCE does.
+#
+# The copy (see JuceTextPatch.cmake) replaces the original among the sources
+# that JUCE's GUI module hands to the targets linking it: the module's own
+# source file is copied with its includes pointing back at the JUCE tree,
+# except the window peer, which it takes from the copy beside it.
+
+include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
+
+function(newtlark_idle_linux_repaint_timer juce_dir)
+    if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+
+    set(module "${juce_dir}/modules/juce_gui_basics")
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_overrides/juce_gui_basics")
+
+    set(peer_original "${module}/native/juce_Windowing_linux.cpp")
+    file(READ "${peer_original}" peer)
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[    void repaint (const Rectangle<int>& area) override
+    {
+        if (repainter != nullptr)
+            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+    }
+]==]
+        [==[    void repaint (const Rectangle<int>& area) override
+    {
+        if (repainter != nullptr)
+            repainter->repaint (area.getIntersection (bounds.withZeroOrigin()));
+
+        // Something will change on screen: back to the refresh rate.
+        if (vBlankTimerIsIdle)
+            updateVBlankTimer();
+    }
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[        void repaint (Rectangle<int> area)
+        {
+            regionsNeedingRepaint.add (area * peer.currentScaleFactor);
+        }
+]==]
+        [==[        void repaint (Rectangle<int> area)
+        {
+            regionsNeedingRepaint.add (area * peer.currentScaleFactor);
+        }
+
+        bool hasRepaintsWaiting() const
+        {
+            return ! regionsNeedingRepaint.isEmpty();
+        }
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+    }
+]==]
+        [==[        if (repainter != nullptr)
+            repainter->dispatchDeferredRepaints();
+
+        // Nothing left to draw and nobody waiting for the display: wake
+        // rarely until the next repaint request.
+        const auto hasWork = (repainter != nullptr && repainter->hasRepaintsWaiting()) || ! vBlankListeners.isEmpty();
+
+        if (! hasWork && ! vBlankTimerIsIdle)
+        {
+            vBlankTimerIsIdle = true;
+            vBlankManager.startTimer (idleVBlankTimerIntervalMs);
+        }
+        else if (hasWork && vBlankTimerIsIdle)
+        {
+            updateVBlankTimer();
+        }
+    }
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[            if (vBlankManager.getTimerInterval() != frequencyToUse)
+                vBlankManager.startTimerHz (frequencyToUse);
+]==]
+        [==[            vBlankTimerIsIdle = false;
+
+            if (vBlankManager.getTimerInterval() != 1000 / frequencyToUse)
+                vBlankManager.startTimerHz (frequencyToUse);
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[    TimedCallback vBlankManager { [this]() { onVBlank(); } };
+]==]
+        [==[    TimedCallback vBlankManager { [this]() { onVBlank(); } };
+    static constexpr int idleVBlankTimerIntervalMs = 100;
+    bool vBlankTimerIsIdle = false;
+]==])
+
+    newtlark_write_juce_copy("${folder}/juce_Windowing_linux.cpp" "${peer_original}" "${peer}")
+
+    set(module_original "${module}/juce_gui_basics.cpp")
+    file(READ "${module_original}" module_text)
+    string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module}/\\1\"" module_text "${module_text}")
+    newtlark_replace_once(module_text juce_gui_basics.cpp
+        "#include \"${module}/native/juce_Windowing_linux.cpp\""
+        "#include \"juce_Windowing_linux.cpp\"")
+    newtlark_write_juce_copy("${folder}/juce_gui_basics.cpp" "${module_original}" "${module_text}")
+
+    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
+    list(FIND sources "${module_original}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "JUCE's GUI module does not list ${module_original}; "
+                            "review cmake/LinuxIdleRepaint.cmake for this JUCE version")
+    endif()
+    list(REMOVE_AT sources ${at})
+    list(INSERT sources ${at} "${folder}/juce_gui_basics.cpp")
+    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
