@@ -11,6 +11,9 @@
 # back to the refresh rate, and so does a listener (at the next idle tick).
 # Repaints reach the screen as before: a repaint request restarts the timer,
 # which then hands the repaint out one refresh period later, as JUCE does.
+# A window that paints at once (performAnyPendingRepaintsNow) leaves the timer
+# idle, so an animation driven by a timer of its own wakes the process once a
+# frame instead of twice.
 #
 # The copy (see JuceTextPatch.cmake) replaces the original among the sources
 # that JUCE's GUI module hands to the targets linking it: the module's own
@@ -49,6 +52,28 @@ function(newtlark_idle_linux_repaint_timer juce_dir)
 ]==])
 
     newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[    void performAnyPendingRepaintsNow() override
+    {
+        if (repainter != nullptr)
+            repainter->performAnyPendingRepaintsNow();
+    }
+]==]
+        [==[    void performAnyPendingRepaintsNow() override
+    {
+        if (repainter != nullptr)
+        {
+            // The completion of the previous paint may already wait in Xlib's
+            // queue, read there by some other request; until it is taken, the
+            // window counts as still busy and would not paint now.
+            XWindowSystem::getInstance()->processPendingPaintsForWindow (windowH);
+            repainter->performAnyPendingRepaintsNow();
+        }
+
+        updateVBlankTimerForWork();
+    }
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
         [==[        void repaint (Rectangle<int> area)
         {
             regionsNeedingRepaint.add (area * peer.currentScaleFactor);
@@ -73,16 +98,23 @@ function(newtlark_idle_linux_repaint_timer juce_dir)
         [==[        if (repainter != nullptr)
             repainter->dispatchDeferredRepaints();
 
-        // Nothing left to draw and nobody waiting for the display: wake
-        // rarely until the next repaint request.
+        updateVBlankTimerForWork();
+    }
+
+    // Nothing left to draw and nobody waiting for the display: wake rarely
+    // until the next repaint request.
+    void updateVBlankTimerForWork()
+    {
         const auto hasWork = (repainter != nullptr && repainter->hasRepaintsWaiting()) || ! vBlankListeners.isEmpty();
 
-        if (! hasWork && ! vBlankTimerIsIdle)
+        if (! hasWork)
         {
+            // Restarted even when idle already, so that a window painted
+            // on every tick of its own timer is never woken by this one.
             vBlankTimerIsIdle = true;
             vBlankManager.startTimer (idleVBlankTimerIntervalMs);
         }
-        else if (hasWork && vBlankTimerIsIdle)
+        else if (vBlankTimerIsIdle)
         {
             updateVBlankTimer();
         }

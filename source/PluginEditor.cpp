@@ -515,4 +515,11 @@ void WarblerEditor::turnReels()
         reel.angle = reelAngle;
         reel.repaint();
     }
+
+#if JUCE_LINUX || JUCE_BSD
+    // Drawn now, in this tick, rather than on the window's next refresh tick: an animation
+    // frame then wakes the program once instead of twice.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+#endif
 }
