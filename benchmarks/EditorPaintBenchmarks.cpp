@@ -2,9 +2,11 @@
 // tick, the two reels' areas) and the whole window (opening, uncovering).
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor/WarblerReel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -12,6 +14,8 @@ namespace
 // The reels' areas, as the editor lays them out.
 const juce::Rectangle<int> leftReel { 192, 91, 143, 143 };
 const juce::Rectangle<int> rightReel { 446, 91, 143, 143 };
+// 0.2 turns per second at 30 ticks per second.
+constexpr float reelStepPerTick = 0.2f * juce::MathConstants<float>::twoPi / 30.0f;
 
 struct OpenWindow
 {
@@ -19,8 +23,19 @@ struct OpenWindow
     WarblerProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditorIfNeeded() };
     juce::Image screen { juce::Image::ARGB, 760, 760, true };
+    float angle = 0.0f;
 
     ~OpenWindow() { processor.editorBeingDeleted(editor.get()); }
+
+    // Turns both reels by one timer tick's worth, as the editor's timer does while idle.
+    void turnReels()
+    {
+        angle = std::fmod(angle + reelStepPerTick, juce::MathConstants<float>::twoPi);
+
+        for (auto* child : editor->getChildren())
+            if (auto* reel = dynamic_cast<WarblerReel*>(child))
+                reel->angle = angle;
+    }
 
     // Paints the editor into the screen image clipped to the dirty region, the way a window
     // peer does when it handles a repaint.
@@ -39,7 +54,36 @@ void reportPerFrame(benchmark::State& state)
         benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Time per pixel of the two reels' areas, in seconds ("2.1n" is 2.1 ns per pixel).
+void reportPerReelPixel(benchmark::State& state)
+{
+    const double pixels = (double)state.iterations() * (double)(leftReel.getWidth() * leftReel.getHeight() * 2);
+    state.counters["time_per_reel_pixel"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// An idle animation frame: the reels have turned since the last one.
 void reelFrame(benchmark::State& state)
+{
+    OpenWindow window;
+    juce::RectangleList<int> dirty;
+    dirty.add(leftReel);
+    dirty.add(rightReel);
+    window.paint(window.editor->getLocalBounds()); // the first paint may prepare the background
+
+    for (auto _ : state)
+    {
+        window.turnReels();
+        window.paint(dirty);
+        benchmark::DoNotOptimize(window.screen.getPixelAt(260, 160));
+    }
+
+    reportPerFrame(state);
+    reportPerReelPixel(state);
+}
+
+// The reels' areas repainted without turning (another window uncovering them, say).
+void reelFrameUnturned(benchmark::State& state)
 {
     OpenWindow window;
     juce::RectangleList<int> dirty;
@@ -72,5 +116,6 @@ void wholeWindow(benchmark::State& state)
 } // namespace
 
 BENCHMARK(reelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(reelFrameUnturned)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
