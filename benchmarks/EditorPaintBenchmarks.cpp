@@ -2,7 +2,10 @@
 // tick, the two reels' areas) and the whole window (opening, uncovering).
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "editor/TurnedImageRenderer.h"
 #include "editor/WarblerReel.h"
+
+#include <BinaryData.h>
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +103,55 @@ void reelFrameUnturned(benchmark::State& state)
     reportPerFrame(state);
 }
 
+// One reel's turned picture alone, over its backdrop in the window's pixel grid, each way it can
+// be drawn: 0 through juce::Graphics, 1 the portable exact fill, 2 the fastest exact fill.
+void turnedReelPicture(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto picture =
+        juce::ImageCache::getFromMemory(BinaryData::reel_left_v117_png, BinaryData::reel_left_v117_pngSize);
+    const auto bounds = leftReel.withZeroOrigin().toFloat();
+    warbler::TurnedImagePlacement placement;
+    placement.clip.addEllipse(bounds);
+    placement.stretch = juce::AffineTransform::scale(bounds.getWidth() / (float)picture.getWidth(),
+                                                     bounds.getHeight() / (float)picture.getHeight());
+
+    const auto way = state.range(0);
+    warbler::setTurnedImageDrawing(way == 2 ? warbler::TurnedImageDrawing::fastest
+                                            : warbler::TurnedImageDrawing::portable);
+    juce::Image window(juce::Image::ARGB, 760, 760, true);
+    auto frame = window.getClippedImage(leftReel).createCopy();
+    float angle = 0.0f;
+
+    for (auto _ : state)
+    {
+        angle = std::fmod(angle + reelStepPerTick, juce::MathConstants<float>::twoPi);
+        placement.turn = juce::AffineTransform::rotation(angle, bounds.getCentreX(), bounds.getCentreY());
+
+        if (way == 0)
+        {
+            juce::Graphics g(window);
+            g.reduceClipRegion(leftReel);
+            g.setOrigin(leftReel.getPosition());
+            g.reduceClipRegion(placement.clip);
+            g.addTransform(placement.turn);
+            g.setImageResamplingQuality(juce::Graphics::highResamplingQuality);
+            g.drawImageTransformed(picture, placement.stretch);
+        }
+        else
+        {
+            warbler::drawTurnedImageExactly(frame, leftReel.getPosition(), picture, placement);
+        }
+
+        benchmark::ClobberMemory();
+    }
+
+    warbler::setTurnedImageDrawing(warbler::TurnedImageDrawing::fastest);
+    const double pixels = (double)state.iterations() * (double)(leftReel.getWidth() * leftReel.getHeight());
+    state.counters["time_per_reel_pixel"] =
+        benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void wholeWindow(benchmark::State& state)
 {
     OpenWindow window;
@@ -117,5 +169,6 @@ void wholeWindow(benchmark::State& state)
 
 BENCHMARK(reelFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(reelFrameUnturned)->Unit(benchmark::kMicrosecond);
+BENCHMARK(turnedReelPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

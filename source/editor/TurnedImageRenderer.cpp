@@ -394,6 +394,35 @@ NEWTLARK_AVX2 bool allInside(const Source& source, const int32_t* hiResX, const 
     return _mm256_movemask_epi8(inside) == -1;
 }
 
+// The picture's pixels along one run of at least eight positions, stepped through by the two
+// walks: eight at a time where all eight lie inside the picture.
+NEWTLARK_AVX2 void sampleRunAvx2(const Source& source, const BresenhamSteps& stepsX, const BresenhamSteps& stepsY,
+                                 int width, int32_t* xs, int32_t* ys, uint32_t* out)
+{
+    stepThroughRun(stepsX, width, xs);
+    stepThroughRun(stepsY, width, ys);
+
+    int i = 0;
+
+    for (; i + 8 <= width; i += 8)
+    {
+        if (allInside(source, xs + i, ys + i))
+            averageFourEight(source, xs + i, ys + i, out + i);
+        else
+            for (int k = i; k < i + 8; ++k)
+                out[k] = samplePicture(source, xs[k], ys[k]);
+    }
+
+    // The last few pixels as the last eight, again: the same positions give the same values.
+    const int last = width - 8;
+
+    if (i < width && allInside(source, xs + last, ys + last))
+        return averageFourEight(source, xs + last, ys + last, out + last);
+
+    for (; i < width; ++i)
+        out[i] = samplePicture(source, xs[i], ys[i]);
+}
+
 //==============================================================================
 // The edge table's callback: fills each run it reports as JUCE's TransformedImageFill does,
 // with the same span boundaries (each run steps through the picture on its own).
@@ -461,32 +490,14 @@ public:
         BresenhamSteps stepsX((int)(x1 * 256.0f), (int)(startX * 256.0f), width, -128);
         BresenhamSteps stepsY((int)(y1 * 256.0f), (int)(startY * 256.0f), width, -128);
 
-        if (!vectorised)
+        if (vectorised && width >= 8)
+            return sampleRunAvx2(source, stepsX, stepsY, width, hiResX.data(), hiResY.data(), out);
+
+        for (int i = 0; i < width; ++i)
         {
-            for (int i = 0; i < width; ++i)
-            {
-                const int hx = stepsX.next();
-                out[i] = samplePicture(source, hx, stepsY.next());
-            }
-            return;
+            const int hx = stepsX.next();
+            out[i] = samplePicture(source, hx, stepsY.next());
         }
-
-        stepThroughRun(stepsX, width, hiResX.data());
-        stepThroughRun(stepsY, width, hiResY.data());
-
-        int i = 0;
-
-        for (; i + 8 <= width; i += 8)
-        {
-            if (allInside(source, &hiResX[(size_t)i], &hiResY[(size_t)i]))
-                averageFourEight(source, &hiResX[(size_t)i], &hiResY[(size_t)i], out + i);
-            else
-                for (int k = i; k < i + 8; ++k)
-                    out[k] = samplePicture(source, hiResX[(size_t)k], hiResY[(size_t)k]);
-        }
-
-        for (; i < width; ++i)
-            out[i] = samplePicture(source, hiResX[(size_t)i], hiResY[(size_t)i]);
     }
 
     const juce::Image::BitmapData& frame;
