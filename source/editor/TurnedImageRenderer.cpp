@@ -519,8 +519,10 @@ bool drawTurnedImageExactly(juce::Image& frame, juce::Point<int> origin, const j
 {
     const auto drawing = turnedImageDrawing();
 
-    if (drawing == TurnedImageDrawing::juceOnly || !image.isValid() || !frame.isValid() ||
-        image.getFormat() != juce::Image::ARGB || frame.getFormat() != juce::Image::ARGB)
+    // One pixel at a time this fill is no faster than JUCE's: it is the fastest way only with AVX2.
+    if (drawing == TurnedImageDrawing::juceOnly ||
+        (drawing == TurnedImageDrawing::fastest && !fastTurnedImagesAvailable()) || !image.isValid() ||
+        !frame.isValid() || image.getFormat() != juce::Image::ARGB || frame.getFormat() != juce::Image::ARGB)
         return false;
 
     // The device transforms of a Graphics whose origin was moved to `origin` and which then had
@@ -560,7 +562,17 @@ bool drawTurnedImageExactly(juce::Image& frame, juce::Point<int> origin, const j
     coverage.iterate(fill);
     return true;
 }
+
+bool fastTurnedImagesAvailable()
+{
+    return processorHasAvx2();
+}
 #else
+bool fastTurnedImagesAvailable()
+{
+    return false;
+}
+
 bool drawTurnedImageExactly(juce::Image&, juce::Point<int>, const juce::Image&, const TurnedImagePlacement&)
 {
     return false;

@@ -8,13 +8,16 @@ namespace warbler
 // every way with JUCE's own drawing.
 enum class TurnedImageDrawing
 {
-    fastest,  // vector instructions where the processor has them
-    portable, // the same integer arithmetic, one pixel at a time
+    fastest,  // with AVX2 where the processor has it, otherwise left to JUCE
+    portable, // the same integer arithmetic, one pixel at a time (no faster than JUCE's)
     juceOnly  // never draw here: the caller draws through juce::Graphics
 };
 
 void setTurnedImageDrawing(TurnedImageDrawing);
 TurnedImageDrawing turnedImageDrawing();
+
+// Whether `fastest` draws here on this processor (64-bit x86 with AVX2).
+bool fastTurnedImagesAvailable();
 
 // What a component's Graphics does to an image it draws turned: it clips to `clip`, adds
 // `turn` to its transform and draws the image through `stretch` (all in the component's
@@ -31,9 +34,10 @@ struct TurnedImagePlacement
 // whole area `frame` covers as the clip: the same pixels, byte for byte, in a fraction of the
 // time. `frame` holds what lies behind; its pixel (0, 0) is device pixel `origin`.
 //
-// Returns false, having drawn nothing, where this cannot promise JUCE's pixels: outside
-// 64-bit x86 (the floating-point steps must round as JUCE's own code does there), for images
-// other than ARGB, and when `juceOnly` is chosen.
+// Returns false, having drawn nothing, where the caller had better draw through JUCE: outside
+// 64-bit x86 (where the floating-point steps could be fused differently from JUCE's own code),
+// on processors without AVX2 (unless `portable` is chosen), for images or frames other than
+// ARGB, for an image that is only moved (JUCE copies it unresampled), and for `juceOnly`.
 bool drawTurnedImageExactly(juce::Image& frame, juce::Point<int> origin, const juce::Image& image,
                             const TurnedImagePlacement&);
 } // namespace warbler

@@ -8,6 +8,12 @@ namespace
 {
 using warbler::TurnedImageDrawing;
 
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr bool fillBuiltHere = true;
+#else
+constexpr bool fillBuiltHere = false;
+#endif
+
 // Chooses how turned images are drawn for one test, then puts the window's choice back.
 struct ScopedDrawing
 {
@@ -124,7 +130,14 @@ TEST(TurnedImageRenderer, DrawsExactlyJucesPixelsInTheWindowsPixelGrid)
             const auto placement = placementFor(c);
             auto frame = windowBackground(64, 48).getClippedImage(c.area).createCopy();
 
-            ASSERT_TRUE(warbler::drawTurnedImageExactly(frame, c.area.getPosition(), picture, placement)) << c.name;
+            // The fill is built for 64-bit x86 only, and without AVX2 the fastest way is JUCE's own.
+            const bool drawn = warbler::drawTurnedImageExactly(frame, c.area.getPosition(), picture, placement);
+            ASSERT_EQ(drawn,
+                      drawing == TurnedImageDrawing::portable ? fillBuiltHere : warbler::fastTurnedImagesAvailable())
+                << c.name;
+            if (!drawn)
+                continue;
+
             EXPECT_EQ(differingPixels(frame, drawnByJuce(c, picture, placement)), 0)
                 << c.name << (drawing == TurnedImageDrawing::fastest ? " (fastest)" : " (portable)");
         }
