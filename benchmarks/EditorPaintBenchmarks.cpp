@@ -65,9 +65,13 @@ void reportPerReelPixel(benchmark::State& state)
         benchmark::Counter(pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// An idle animation frame: the reels have turned since the last one.
+// An idle animation frame: the reels have turned since the last one. Argument 0 draws the reels
+// through JUCE's own drawing (how every frame was drawn before the reels kept frames of their
+// own, and how they are drawn without AVX2), 1 the fastest way.
 void reelFrame(benchmark::State& state)
 {
+    warbler::setTurnedImageDrawing(state.range(0) == 0 ? warbler::TurnedImageDrawing::juceOnly
+                                                       : warbler::TurnedImageDrawing::fastest);
     OpenWindow window;
     juce::RectangleList<int> dirty;
     dirty.add(leftReel);
@@ -81,6 +85,7 @@ void reelFrame(benchmark::State& state)
         benchmark::DoNotOptimize(window.screen.getPixelAt(260, 160));
     }
 
+    warbler::setTurnedImageDrawing(warbler::TurnedImageDrawing::fastest);
     reportPerFrame(state);
     reportPerReelPixel(state);
 }
@@ -167,7 +172,7 @@ void wholeWindow(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(reelFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(reelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(reelFrameUnturned)->Unit(benchmark::kMicrosecond);
 BENCHMARK(turnedReelPicture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wholeWindow)->Unit(benchmark::kMicrosecond);

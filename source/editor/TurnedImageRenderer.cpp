@@ -423,6 +423,20 @@ NEWTLARK_AVX2 void sampleRunAvx2(const Source& source, const BresenhamSteps& ste
         out[i] = samplePicture(source, xs[i], ys[i]);
 }
 
+// One row of ARGB pixels as RGB, four at a time: each 16-byte store also writes four bytes past
+// its twelve, which the next one overwrites, so the last few pixels are left to the caller.
+NEWTLARK_AVX2 int dropAlphaAvx2(const uint8_t* in, uint8_t* out, int width)
+{
+    const __m128i colourBytes = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int x = 0;
+
+    for (; x + 6 <= width; x += 4)
+        _mm_storeu_si128((__m128i*)(out + 3 * x),
+                         _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(in + 4 * x)), colourBytes));
+
+    return x;
+}
+
 //==============================================================================
 // The edge table's callback: fills each run it reports as JUCE's TransformedImageFill does,
 // with the same span boundaries (each run steps through the picture on its own).
@@ -567,7 +581,37 @@ bool fastTurnedImagesAvailable()
 {
     return processorHasAvx2();
 }
-#else
+#endif
+
+void copyPixels(const juce::Image& from, juce::Image& to)
+{
+    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest(to, juce::Image::BitmapData::writeOnly);
+    jassert(source.pixelFormat == juce::Image::ARGB && source.width == dest.width && source.height == dest.height);
+
+    for (int y = 0; y < source.height; ++y)
+    {
+        const auto* in = source.getLinePointer(y);
+        auto* out = dest.getLinePointer(y);
+
+        if (dest.pixelFormat == juce::Image::ARGB)
+        {
+            std::memcpy(out, in, (size_t)source.width * sizeof(juce::PixelARGB));
+            continue;
+        }
+
+        int x = 0;
+#if NEWTLARK_EXACT_TURNED_IMAGES
+        if (dest.pixelStride == 3 && fastTurnedImagesAvailable())
+            x = dropAlphaAvx2(in, out, source.width);
+#endif
+        for (; x < source.width; ++x)
+            ((juce::PixelRGB*)(out + x * dest.pixelStride))
+                ->set(*(const juce::PixelARGB*)(in + x * source.pixelStride));
+    }
+}
+
+#if !NEWTLARK_EXACT_TURNED_IMAGES
 bool fastTurnedImagesAvailable()
 {
     return false;

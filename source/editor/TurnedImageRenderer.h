@@ -40,4 +40,8 @@ struct TurnedImagePlacement
 // ARGB, for an image that is only moved (JUCE copies it unresampled), and for `juceOnly`.
 bool drawTurnedImageExactly(juce::Image& frame, juce::Point<int> origin, const juce::Image& image,
                             const TurnedImagePlacement&);
+
+// Copies the pixels of an ARGB image into an ARGB or RGB image of the same size, as they are
+// (alpha dropped when the destination has none).
+void copyPixels(const juce::Image& from, juce::Image& to);
 } // namespace warbler

@@ -1,34 +1,5 @@
 #include "WarblerReel.h"
 
-#include <cstring>
-
-namespace
-{
-// Copies the pixels of one image into another of the same size, as they are (alpha dropped
-// when the destination has none).
-void copyPixels(const juce::Image& from, juce::Image& to)
-{
-    const juce::Image::BitmapData source(from, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData dest(to, juce::Image::BitmapData::writeOnly);
-
-    for (int y = 0; y < source.height; ++y)
-    {
-        const auto* in = (const juce::PixelARGB*)source.getLinePointer(y);
-
-        if (dest.pixelFormat == juce::Image::ARGB)
-        {
-            std::memcpy(dest.getLinePointer(y), in, (size_t)source.width * sizeof(juce::PixelARGB));
-            continue;
-        }
-
-        auto* out = dest.getLinePointer(y);
-
-        for (int x = 0; x < source.width; ++x, out += dest.pixelStride)
-            ((juce::PixelRGB*)out)->set(in[x]);
-    }
-}
-} // namespace
-
 WarblerReel::~WarblerReel() = default;
 
 void WarblerReel::paint(juce::Graphics& g)
@@ -92,12 +63,12 @@ bool WarblerReel::paintFinishedFrame(juce::Graphics& g)
             paintBackdrop(behind);
         }
 
-        copyPixels(backdrop, frameBeingDrawn);
+        warbler::copyPixels(backdrop, frameBeingDrawn);
 
         if (!warbler::drawTurnedImageExactly(frameBeingDrawn, getPosition(), image, placement()))
             return false;
 
-        copyPixels(frameBeingDrawn, frame);
+        warbler::copyPixels(frameBeingDrawn, frame);
 
         framePicture = image;
         frameAngle = angle;
