@@ -48,6 +48,15 @@ struct OpenWindow
         g.reduceClipRegion(dirty);
         editor->paintEntireComponent(g, true);
     }
+
+    // The reels' areas, as a timer tick repaints them.
+    static juce::RectangleList<int> reelAreas()
+    {
+        juce::RectangleList<int> dirty;
+        dirty.add(leftReel);
+        dirty.add(rightReel);
+        return dirty;
+    }
 };
 
 void reportPerFrame(benchmark::State& state)
@@ -73,9 +82,7 @@ void reelFrame(benchmark::State& state)
     warbler::setTurnedImageDrawing(state.range(0) == 0 ? warbler::TurnedImageDrawing::juceOnly
                                                        : warbler::TurnedImageDrawing::fastest);
     OpenWindow window;
-    juce::RectangleList<int> dirty;
-    dirty.add(leftReel);
-    dirty.add(rightReel);
+    const auto dirty = OpenWindow::reelAreas();
     window.paint(window.editor->getLocalBounds()); // the first paint may prepare the background
 
     for (auto _ : state)
@@ -94,9 +101,7 @@ void reelFrame(benchmark::State& state)
 void reelFrameUnturned(benchmark::State& state)
 {
     OpenWindow window;
-    juce::RectangleList<int> dirty;
-    dirty.add(leftReel);
-    dirty.add(rightReel);
+    const auto dirty = OpenWindow::reelAreas();
     window.paint(window.editor->getLocalBounds()); // the first paint may prepare the background
 
     for (auto _ : state)
