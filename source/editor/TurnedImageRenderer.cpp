@@ -270,8 +270,8 @@ NEWTLARK_AVX2 void averageFourEight(const Source& source, const int32_t* hiResX,
 {
     const __m256i fractionMask = _mm256_set1_epi32(hiResMask);
     const __m256i whole = _mm256_set1_epi32(0x01000100);
-    const __m256i hx = _mm256_loadu_si256((const __m256i*)hiResX);
-    const __m256i hy = _mm256_loadu_si256((const __m256i*)hiResY);
+    const __m256i hx = _mm256_loadu_si256((const __m256i_u*)hiResX);
+    const __m256i hy = _mm256_loadu_si256((const __m256i_u*)hiResY);
 
     uint64_t top[8], bottom[8];
 
@@ -296,7 +296,7 @@ NEWTLARK_AVX2 void averageFourEight(const Source& source, const int32_t* hiResX,
                      weighFields(even(topRight), even(bottomRight), fy, inverseFy), fx, inverseFx);
     const __m256i oddBytes = weighColumns(weighFields(odd(topLeft), odd(bottomLeft), fy, inverseFy),
                                           weighFields(odd(topRight), odd(bottomRight), fy, inverseFy), fx, inverseFx);
-    _mm256_storeu_si256((__m256i*)out, _mm256_or_si256(evenBytes, _mm256_slli_epi32(oddBytes, 8)));
+    _mm256_storeu_si256((__m256i_u*)out, _mm256_or_si256(evenBytes, _mm256_slli_epi32(oddBytes, 8)));
 }
 
 // `source` (its fields already faded) over `dest`, keeping 256 - alpha of the destination.
@@ -317,7 +317,7 @@ NEWTLARK_AVX2 void blendRunAvx2(uint32_t* dest, const uint32_t* source, int widt
 
     for (; i + 8 <= width; i += 8)
     {
-        const __m256i s = _mm256_loadu_si256((const __m256i*)(source + i));
+        const __m256i s = _mm256_loadu_si256((const __m256i_u*)(source + i));
         __m256i sourceEven = even(s);
         __m256i sourceOdd = odd(s);
 
@@ -327,8 +327,8 @@ NEWTLARK_AVX2 void blendRunAvx2(uint32_t* dest, const uint32_t* source, int widt
             sourceOdd = _mm256_srli_epi16(_mm256_mullo_epi16(sourceOdd, fade), 8);
         }
 
-        const __m256i d = _mm256_loadu_si256((const __m256i*)(dest + i));
-        _mm256_storeu_si256((__m256i*)(dest + i), blendFields(d, sourceEven, sourceOdd));
+        const __m256i d = _mm256_loadu_si256((const __m256i_u*)(dest + i));
+        _mm256_storeu_si256((__m256i_u*)(dest + i), blendFields(d, sourceEven, sourceOdd));
     }
 
     for (; i < width; ++i)
@@ -359,12 +359,12 @@ NEWTLARK_AVX2 void stepThroughRun(BresenhamSteps steps, int width, int32_t* out)
         const __m256i growModulo = _mm256_set1_epi32(eightRemainders % steps.numSteps);
         const __m256i numSteps = _mm256_set1_epi32(steps.numSteps);
         const __m256i zero = _mm256_setzero_si256();
-        __m256i vn = _mm256_load_si256((const __m256i*)n);
-        __m256i vmodulo = _mm256_load_si256((const __m256i*)modulo);
+        __m256i vn = _mm256_loadu_si256((const __m256i_u*)n);
+        __m256i vmodulo = _mm256_loadu_si256((const __m256i_u*)modulo);
 
         for (; i + lanes <= width; i += lanes)
         {
-            _mm256_storeu_si256((__m256i*)(out + i), vn);
+            _mm256_storeu_si256((__m256i_u*)(out + i), vn);
             vmodulo = _mm256_add_epi32(vmodulo, growModulo);
             vn = _mm256_add_epi32(vn, grow);
             const __m256i carry = _mm256_cmpgt_epi32(vmodulo, zero);
@@ -384,8 +384,8 @@ NEWTLARK_AVX2 void stepThroughRun(BresenhamSteps steps, int width, int32_t* out)
 // True when all eight positions sample four pixels inside the picture.
 NEWTLARK_AVX2 bool allInside(const Source& source, const int32_t* hiResX, const int32_t* hiResY)
 {
-    const __m256i x = _mm256_srai_epi32(_mm256_loadu_si256((const __m256i*)hiResX), hiResBits);
-    const __m256i y = _mm256_srai_epi32(_mm256_loadu_si256((const __m256i*)hiResY), hiResBits);
+    const __m256i x = _mm256_srai_epi32(_mm256_loadu_si256((const __m256i_u*)hiResX), hiResBits);
+    const __m256i y = _mm256_srai_epi32(_mm256_loadu_si256((const __m256i_u*)hiResY), hiResBits);
     // As unsigned numbers, negative positions are huge: one comparison per axis.
     const __m256i lastX = _mm256_set1_epi32(source.maxX - 1);
     const __m256i lastY = _mm256_set1_epi32(source.maxY - 1);
@@ -431,8 +431,8 @@ NEWTLARK_AVX2 int dropAlphaAvx2(const uint8_t* in, uint8_t* out, int width)
     int x = 0;
 
     for (; x + 6 <= width; x += 4)
-        _mm_storeu_si128((__m128i*)(out + 3 * x),
-                         _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(in + 4 * x)), colourBytes));
+        _mm_storeu_si128((__m128i_u*)(out + 3 * x),
+                         _mm_shuffle_epi8(_mm_loadu_si128((const __m128i_u*)(in + 4 * x)), colourBytes));
 
     return x;
 }
@@ -452,7 +452,7 @@ public:
     void setEdgeTableYPos(int y)
     {
         currentY = y;
-        line = (uint32_t*)frame.getLinePointer(y - origin.y);
+        line = static_cast<uint32_t*>(static_cast<void*>(frame.getLinePointer(y - origin.y)));
     }
 
     void handleEdgeTablePixel(int x, int level)
