@@ -533,10 +533,8 @@ bool drawTurnedImageExactly(juce::Image& frame, juce::Point<int> origin, const j
 {
     const auto drawing = turnedImageDrawing();
 
-    // One pixel at a time this fill is no faster than JUCE's: it is the fastest way only with AVX2.
-    if (drawing == TurnedImageDrawing::juceOnly ||
-        (drawing == TurnedImageDrawing::fastest && !fastTurnedImagesAvailable()) || !image.isValid() ||
-        !frame.isValid() || image.getFormat() != juce::Image::ARGB || frame.getFormat() != juce::Image::ARGB)
+    if (!turnedImagesDrawnHere() || !image.isValid() || !frame.isValid() || image.getFormat() != juce::Image::ARGB ||
+        frame.getFormat() != juce::Image::ARGB)
         return false;
 
     // The device transforms of a Graphics whose origin was moved to `origin` and which then had
@@ -581,6 +579,13 @@ bool fastTurnedImagesAvailable()
 {
     return processorHasAvx2();
 }
+
+// One pixel at a time this fill is no faster than JUCE's: it is the fastest way only with AVX2.
+bool turnedImagesDrawnHere()
+{
+    const auto drawing = turnedImageDrawing();
+    return drawing == TurnedImageDrawing::portable || (drawing == TurnedImageDrawing::fastest && processorHasAvx2());
+}
 #endif
 
 void copyPixels(const juce::Image& from, juce::Image& to)
@@ -613,6 +618,11 @@ void copyPixels(const juce::Image& from, juce::Image& to)
 
 #if !NEWTLARK_EXACT_TURNED_IMAGES
 bool fastTurnedImagesAvailable()
+{
+    return false;
+}
+
+bool turnedImagesDrawnHere()
 {
     return false;
 }

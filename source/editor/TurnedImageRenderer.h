@@ -19,6 +19,9 @@ TurnedImageDrawing turnedImageDrawing();
 // Whether `fastest` draws here on this processor (64-bit x86 with AVX2).
 bool fastTurnedImagesAvailable();
 
+// Whether the way chosen draws here at all (drawTurnedImageExactly may still decline an image).
+bool turnedImagesDrawnHere();
+
 // What a component's Graphics does to an image it draws turned: it clips to `clip`, adds
 // `turn` to its transform and draws the image through `stretch` (all in the component's
 // coordinates) with high resampling quality.

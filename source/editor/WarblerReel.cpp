@@ -46,6 +46,7 @@ warbler::TurnedImagePlacement WarblerReel::placement() const
 bool WarblerReel::paintFinishedFrame(juce::Graphics& g)
 {
     if (!paintBackdrop || !image.isValid() || getWidth() <= 0 || getHeight() <= 0 ||
+        !warbler::turnedImagesDrawnHere() ||
         !juce::approximatelyEqual(g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
         return false;
 

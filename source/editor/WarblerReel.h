@@ -11,7 +11,8 @@
 // A reel that is given `paintBackdrop` paints what lies behind it itself, first, so it can be
 // made opaque: an animation frame then repaints the reel alone instead of the window behind it.
 // Such a reel keeps its finished frame (backdrop and turned picture) and repaints by copying
-// it, drawing it again only when it has turned; the backdrop must look the same each time.
+// it, drawing it again only when it has turned or been given another picture; the backdrop
+// and the picture's pixels must stay the same.
 class WarblerReel : public juce::Component
 {
 public:
