@@ -1,7 +1,7 @@
+#include "EditorSnapshot.h"
 #include "ParameterIds.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
-#include "EditorSnapshot.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/WarblerReel.h"
 #include "support/PlainValues.h"
@@ -122,8 +122,10 @@ TEST_F(EditorFixture, MainKnobsAndReelsFollowTheColumnLayout)
 }
 
 // An animation frame repaints the reels alone: being opaque, they paint the background behind
-// them themselves. Whatever was on screen before (magenta here) must not show anywhere, and
-// every angle must look exactly as a transparent reel drawn over the window's background.
+// them themselves, and keep that with the turned picture over it as their finished frame.
+// Whatever was on screen before (magenta here) must not show anywhere, and every angle must
+// look exactly as a transparent reel drawn by JUCE over the window's background, however the
+// frame is drawn (JUCE's own drawing is what other processors and screens get).
 TEST_F(EditorFixture, OpaqueReelsLookExactlyAsIfDrawnOverTheBackground)
 {
     const auto reels = childrenOfType<WarblerReel>();
@@ -146,12 +148,22 @@ TEST_F(EditorFixture, OpaqueReelsLookExactlyAsIfDrawnOverTheBackground)
         return screen;
     };
 
-    for (const float angle : { 0.0f, 0.7f, 2.5f, 4.71238898f, 5.9f })
+    using warbler::TurnedImageDrawing;
+    const auto pi = juce::MathConstants<float>::pi;
+    const auto drawings = { TurnedImageDrawing::fastest, TurnedImageDrawing::portable, TurnedImageDrawing::juceOnly };
+
+    for (const float angle : { 0.0f, 1.0e-6f, pi / 4.0f, pi / 2.0f, 0.7f, 2.5f, 4.71238898f, 5.9f, 6.2831850f })
     {
         for (auto* reel : reels)
             reel->angle = angle;
 
-        const auto opaque = paintFrame();
+        std::vector<juce::Image> opaqueFrames;
+        for (const auto drawing : drawings)
+        {
+            warbler::setTurnedImageDrawing(drawing);
+            opaqueFrames.push_back(paintFrame());
+        }
+        warbler::setTurnedImageDrawing(TurnedImageDrawing::fastest);
 
         std::vector<std::function<void(juce::Graphics&)>> backdrops;
         for (auto* reel : reels)
@@ -168,14 +180,19 @@ TEST_F(EditorFixture, OpaqueReelsLookExactlyAsIfDrawnOverTheBackground)
             reels[i]->setOpaque(true);
         }
 
-        int differing = 0;
-        for (const auto& area : frame)
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                for (int x = area.getX(); x < area.getRight(); ++x)
-                    differing += opaque.getPixelAt(x, y) != overBackground.getPixelAt(x, y) ? 1 : 0;
+        for (size_t d = 0; d < opaqueFrames.size(); ++d)
+        {
+            const auto& opaque = opaqueFrames[d];
+            int differing = 0;
+            for (const auto& area : frame)
+                for (int y = area.getY(); y < area.getBottom(); ++y)
+                    for (int x = area.getX(); x < area.getRight(); ++x)
+                        differing += opaque.getPixelAt(x, y) != overBackground.getPixelAt(x, y) ? 1 : 0;
 
-        EXPECT_EQ(differing, 0) << "angle " << angle;
-        EXPECT_NE(opaque.getPixelAt(192, 91), juce::Colour(juce::Colours::magenta)) << "corner behind the round clip";
+            EXPECT_EQ(differing, 0) << "angle " << angle << ", drawing " << d;
+            EXPECT_NE(opaque.getPixelAt(192, 91), juce::Colour(juce::Colours::magenta))
+                << "corner behind the round clip";
+        }
     }
 }
 
