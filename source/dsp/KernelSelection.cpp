@@ -1,5 +1,6 @@
 #include "dsp/Kernels.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,17 +87,23 @@ void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result)
         sinesScalar(phases[n], result[n]);
 }
 
-void tanhs(Kernel kernel, const Pair& x, Pair& result)
+void tanhBatch(Kernel kernel, const GhostBatch& x, GhostBatch& result)
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if (kernel != Kernel::scalar)
+    if (kernel == Kernel::avx512)
     {
-        tanhsSse(x, result);
+        tanhBatchAvx512(x, result);
+        return;
+    }
+    if (kernel == Kernel::avx2)
+    {
+        tanhBatchAvx2(x, result);
         return;
     }
 #endif
     (void)kernel;
-    tanhsScalar(x, result);
+    for (size_t i = 0; i < x.size(); ++i)
+        result[i] = std::tanh(x[i]);
 }
 } // namespace kernels
 } // namespace warbler

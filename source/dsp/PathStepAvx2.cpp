@@ -1,9 +1,10 @@
 // The vector kernels: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does the
 // scalar kernel's arithmetic in the same order (no fused multiply-add is enabled, so nothing is contracted), except
-// that divisions by constants become multiplications by their reciprocals; log, exp, tanh and sin come from glibc's
-// vector maths library, within a few units in the last place of the scalar functions, and the saturator's
-// v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)). The AVX-512 kernel differs only in taking
-// the saturator's logs and exps, and the modulation sines of two frames, eight at a time.
+// that divisions by constants become multiplications by their reciprocals; tanh and sin come from glibc's vector
+// maths library, within a few units in the last place of the scalar functions, and the saturator's
+// v / (1 + (kv)^2)^0.35 is computed as v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within
+// a few units in the last place of pow). The AVX-512 kernel differs only in taking the modulation sines and MEMORY's
+// ghosts eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -14,6 +15,8 @@
 #include "dsp/VectorMathsAvx2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace warbler::kernels
 {
@@ -89,39 +92,109 @@ NEWTLARK_AVX2 inline void storeBurn(BurnLanes b, std::array<TapeEcho::BurnState,
     _mm256_storeu_pd(&states[3].lastInput, b.envelope);
 }
 
+// a^-0.35 for a >= 1, to within a few units in the last place, without log and exp. With a = 2^e m, m in [1, 2),
+// e = 20 g + h (h in 0..19) and m = c (1 + r), c = m cut to seven fraction bits:
+//     a^-0.35 = 2^(-7 g) * 2^(-0.35 h) * c^-0.35 * (1 + r)^-0.35,
+// the first factor a power of two (corrected for the exponent's rounding), the middle two from tables and the last
+// a Taylor polynomial in 0 <= r < 2^-7 whose first left-out term is below 2e-18.
+namespace saturatorPower
+{
+constexpr int fractionBits = 7;
+constexpr int mantissaSteps = 1 << fractionBits;
+constexpr int exponentSteps = 20;     // -0.35 h takes 20 fractional values
+constexpr double exponentShift = 7.0; // 0.35 * exponentSteps
+// The exponent is the double nearest 0.35, a little below it, so 2^(-20 * 0.35 g) is 2^(-7 g) * (1 + shiftError * g)
+// to far below one unit in the last place (shiftError is about 3e-16; the product is computed exactly in the x86
+// extended format).
+constexpr double shiftError =
+    (double)((7.0L - 20.0L * (long double)saturationExponent) * 0.693147180559945309417232121458176568L);
+constexpr int seriesDegree = 7;
+
+struct Tables
+{
+    alignas(64) double exponentPower[exponentSteps]; // 2^(-0.35 h)
+    alignas(64) double mantissaPower[mantissaSteps]; // c^-0.35, c = 1 + j / 128
+    alignas(64) double mantissaInverse[mantissaSteps];
+    double series[seriesDegree + 1]; // binomial coefficients of (1 + r)^-0.35
+};
+
+Tables makeTables()
+{
+    Tables t {};
+    for (int h = 0; h < exponentSteps; ++h)
+        t.exponentPower[h] = std::pow(2.0, -saturationExponent * (double)h);
+    for (int j = 0; j < mantissaSteps; ++j)
+    {
+        const double c = 1.0 + (double)j / (double)mantissaSteps;
+        t.mantissaPower[j] = std::pow(c, -saturationExponent);
+        t.mantissaInverse[j] = 1.0 / c;
+    }
+    t.series[0] = 1.0;
+    for (int n = 1; n <= seriesDegree; ++n)
+        t.series[n] = t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+    return t;
+}
+
+// Filled when the library loads, never on the audio thread.
+const Tables tables = makeTables();
+
+NEWTLARK_AVX2 inline __m256i bitsOf(double x)
+{
+    return _mm256_castpd_si256(splat(x));
+}
+
+// Small non-negative whole numbers held as doubles, as 64-bit integers (and back), through the 2^52 offset.
+constexpr double wholeOffset = 4503599627370496.0; // 2^52
+
+NEWTLARK_AVX2 inline __m256i toIntegers(Vec whole)
+{
+    return _mm256_sub_epi64(_mm256_castpd_si256(whole + splat(wholeOffset)), bitsOf(wholeOffset));
+}
+
+NEWTLARK_AVX2 inline Vec toDoubles(__m256i whole)
+{
+    return _mm256_castsi256_pd(_mm256_or_si256(whole, bitsOf(wholeOffset))) - splat(wholeOffset);
+}
+
+NEWTLARK_AVX2 inline Vec of(Vec a)
+{
+    constexpr int mantissaBits = 52;
+    const __m256i bits = _mm256_castpd_si256(a);
+    const __m256i fraction = _mm256_and_si256(bits, _mm256_set1_epi64x(((std::int64_t)1 << mantissaBits) - 1));
+
+    // The exponent e = 20 g + h; (e + 0.5) / 20 is at least 1/40 away from a whole number, so its floor is g.
+    const Vec e = toDoubles(_mm256_srli_epi64(bits, mantissaBits)) - splat(1023.0);
+    const Vec g = _mm256_floor_pd((e + splat(0.5)) * splat(1.0 / (double)exponentSteps));
+    const __m256i h = toIntegers(e - splat((double)exponentSteps) * g);
+    const __m256i scaleExponent = _mm256_sub_epi64(_mm256_set1_epi64x(1023), toIntegers(splat(exponentShift) * g));
+    const Vec scale = _mm256_castsi256_pd(_mm256_slli_epi64(scaleExponent, mantissaBits));
+
+    const __m256i j = _mm256_srli_epi64(fraction, mantissaBits - fractionBits);
+    const __m256i one = bitsOf(1.0);
+    const Vec m = _mm256_castsi256_pd(_mm256_or_si256(fraction, one));
+    const __m256i cutMask = _mm256_set1_epi64x((std::int64_t)(mantissaSteps - 1) << (mantissaBits - fractionBits));
+    const Vec c = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(fraction, cutMask), one));
+    const Vec r = (m - c) * _mm256_i64gather_pd(tables.mantissaInverse, j, 8);
+
+    Vec series = splat(tables.series[seriesDegree]);
+    for (int n = seriesDegree - 1; n >= 0; --n)
+        series = splat(tables.series[n]) + r * series;
+
+    const Vec tabled =
+        _mm256_i64gather_pd(tables.exponentPower, h, 8) * _mm256_i64gather_pd(tables.mantissaPower, j, 8);
+    const Vec power = (scale + scale * (splat(shiftError) * g)) * (tabled * series);
+    // (1 + (kv)^2) overflows only for absurd levels; the power of infinity is 0, as exp(-0.35 log a) gives.
+    return _mm256_andnot_pd(_mm256_cmp_pd(a, splat(HUGE_VAL), _CMP_EQ_OQ), power);
+}
+} // namespace saturatorPower
+
 // The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).
 NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     Vec sum = _mm256_setzero_pd();
     for (int n = 0; n < oversampling; ++n)
-        sum = sum + shaped[n] * _ZGVdN4v_exp(splat(-saturationExponent) * _ZGVdN4v_log(squared[n]));
+        sum = sum + shaped[n] * saturatorPower::of(squared[n]);
     return sum;
-}
-
-// The same with two sub-samples per eight-lane call: half the calls into the maths library.
-NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
-{
-    Vec powered[oversampling];
-    for (int n = 0; n < oversampling; n += 2)
-    {
-        // Through memory rather than with insert and extract, whose gcc 12 forms warn about their undefined inputs.
-        alignas(64) double both[8];
-        _mm256_store_pd(both, squared[n]);
-        _mm256_store_pd(both + 4, squared[n + 1]);
-        const __m512d result = _ZGVeN8v_exp(_mm512_set1_pd(-saturationExponent) * _ZGVeN8v_log(_mm512_load_pd(both)));
-        _mm512_store_pd(both, result);
-        powered[n] = _mm256_load_pd(both);
-        powered[n + 1] = _mm256_load_pd(both + 4);
-    }
-    Vec sum = _mm256_setzero_pd();
-    for (int n = 0; n < oversampling; ++n)
-        sum = sum + shaped[n] * powered[n];
-    return sum;
-}
-
-NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling], bool wide)
-{
-    return wide ? saturatorSumWide(shaped, squared) : saturatorSum(shaped, squared);
 }
 
 NEWTLARK_AVX2 inline Vec darkeningStep(Vec darkened, Vec sum, Vec coefficient)
@@ -146,7 +219,7 @@ NEWTLARK_AVX2 void rememberSkipped(TapeEcho::BurnReplay& replay, const Vec (&sha
 
 // Runs the darkening over the last skipped frames, oldest first, as the unskipped kernel would have. At BURN 0 its
 // coefficient is exactly the bright one.
-NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, bool wide)
+NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened)
 {
     constexpr int capacity = TapeEcho::BurnReplay::capacity;
     const int frames = std::min(replay.skippedFrames, replay.replayFrames);
@@ -161,7 +234,7 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
             shaped[n] = load(replay.shaped[slot][n]);
             squared[n] = load(replay.squared[slot][n]);
         }
-        darkened = darkeningStep(darkened, saturatorSum(shaped, squared, wide), bright);
+        darkened = darkeningStep(darkened, saturatorSum(shaped, squared), bright);
     }
     replay.skippedFrames = 0;
     return darkened;
@@ -169,14 +242,14 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
 
 // TapeEcho::tapeBurn on four states at once. The six sub-samples' recursions run first; the saturator's logs and
 // exps, which nothing recursive depends on, follow. At BURN exactly 0 they are left out and replayed later.
-NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
+NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
 {
     auto& states = echo.paths.burn;
     TapeEcho::BurnReplay& replay = echo.burnReplay;
     BurnLanes b = loadBurn(states);
     const bool burning = burn > 0.0;
     if (burning && replay.skippedFrames > 0)
-        b.darkened = replaySkipped(echo, replay, b.darkened, wide);
+        b.darkened = replaySkipped(echo, replay, b.darkened);
 
     const Vec drive = splat(1.0 + 1.5 * burn + 3.0 * (burn * burn));
     const Vec asymmetry = splat(0.055 * (burn * burn));
@@ -212,7 +285,7 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
         const Vec darkening =
             splat(echo.burnBrightCoefficient) +
             splat(echo.burnDarkCoefficient - echo.burnBrightCoefficient) * splat(burn * burn) * loudness;
-        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared, wide), darkening);
+        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared), darkening);
     }
     else
     {
@@ -284,11 +357,11 @@ NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, 
     return _mm256_blend_pd(x, out, outputLanesMask);
 }
 
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output, bool wide)
+NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
     static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
     TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent, wide);
+    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent);
     a = tone(p, echo, a);
     a = headBump(p, echo, a);
     a = highPass(p, echo, a);
@@ -298,12 +371,12 @@ NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lane
 
 NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
-    stepPathLanes(echo, input, output, false);
+    stepPathLanes(echo, input, output);
 }
 
 NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
-    stepPathLanes(echo, input, output, true);
+    stepPathLanes(echo, input, output);
 }
 
 NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)
@@ -320,10 +393,22 @@ NEWTLARK_AVX512 void sineBatchAvx512(const SineBatch& phases, SineBatch& result)
         _mm512_storeu_pd(result[n].data(), _ZGVeN8v_sin(_mm512_loadu_pd(phases[n].data())));
 }
 
-// Two values fill one SSE vector.
-void tanhsSse(const Pair& x, Pair& result)
+NEWTLARK_AVX2 void saturatorPowersAvx2(const Lanes& a, Lanes& result)
 {
-    _mm_storeu_pd(result.data(), _ZGVbN2v_tanh(_mm_loadu_pd(x.data())));
+    store(result, saturatorPower::of(load(a)));
+}
+
+NEWTLARK_AVX2 void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result)
+{
+    for (size_t i = 0; i < x.size(); i += numLanes)
+        _mm256_storeu_pd(result.data() + i, _ZGVdN4v_tanh(_mm256_loadu_pd(x.data() + i)));
+}
+
+NEWTLARK_AVX512 void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result)
+{
+    static_assert(ghostBatchFrames % 4 == 0, "eight values fill one vector");
+    for (size_t i = 0; i < x.size(); i += 8)
+        _mm512_storeu_pd(result.data() + i, _ZGVeN8v_tanh(_mm512_loadu_pd(x.data() + i)));
 }
 } // namespace warbler::kernels
 

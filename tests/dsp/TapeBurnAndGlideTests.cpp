@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using dsptest::makeEngine;
 
@@ -72,6 +73,57 @@ TEST(TapeBurn, HeavierBurnDarkensLoudMaterial)
     const double tiltFull = level(1.0, 8000.0) / level(1.0, 200.0);
     EXPECT_LT(tiltFull, 0.85 * tiltHalf);
 }
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+// The vector kernels compute the saturator's (1 + (kv)^2)^-0.35 from tables and a short series instead of pow; it
+// has to agree with pow to a few units in the last place over every a the saturator can see.
+TEST(TapeBurn, VectorSaturatorPowerAgreesWithPow)
+{
+    if (!warbler::cpuRunsAvx2Kernel())
+        GTEST_SKIP() << "this CPU has no AVX2";
+
+    std::vector<double> values { 1.0, std::nextafter(1.0, 2.0), 2.0, std::nextafter(2.0, 1.0), 1.5, 3.0, 1e300 };
+    // Powers of two and their neighbours (table edges of the exponent), and a dense sweep over many octaves that
+    // crosses every mantissa table cell.
+    for (int e = 1; e < 1023; ++e)
+    {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), { p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL) });
+    }
+    for (double a = 1.0; a < 1e12; a *= 1.0001)
+        values.push_back(a);
+
+    double worstUlps = 0.0;
+    double worstAt = 0.0;
+    for (size_t i = 0; i < values.size(); i += 4)
+    {
+        warbler::kernels::Lanes a {}, result {};
+        for (size_t lane = 0; lane < 4; ++lane)
+            a[lane] = i + lane < values.size() ? values[i + lane] : 1.0;
+        warbler::kernels::saturatorPowersAvx2(a, result);
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            const double expected = std::pow(a[lane], -0.35);
+            const double ulp = std::nextafter(expected, HUGE_VAL) - expected;
+            const double ulps = std::abs(result[lane] - expected) / ulp;
+            if (ulps > worstUlps)
+            {
+                worstUlps = ulps;
+                worstAt = a[lane];
+            }
+        }
+    }
+    EXPECT_LE(worstUlps, 4.0) << "at a = " << worstAt;
+
+    // Overflowed levels give 0, as pow does.
+    warbler::kernels::Lanes overflowed { HUGE_VAL, 1.0, HUGE_VAL, 4.0 }, result {};
+    warbler::kernels::saturatorPowersAvx2(overflowed, result);
+    EXPECT_EQ(result[0], 0.0);
+    EXPECT_EQ(result[2], 0.0);
+    EXPECT_EQ(result[1], 1.0);
+    EXPECT_NEAR(result[3], std::pow(4.0, -0.35), 1e-16);
+}
+#endif
 
 TEST(PitchGlide, TablesStartAndEndAtZeroAndUpAndDownMirrorEachOther)
 {
