@@ -71,9 +71,22 @@ template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float divideByConstant(float 
         return x / c;
 }
 
-// Every allpass stage of every chain; x is replaced by the chain outputs.
-void allpassChainsScalar(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+// The chains' gains, modulated by the slow oscillator's sine sn and cosine cs. Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
+kernels::WidthChainGains chainGains(float sn, float cs)
 {
+    return { {
+        { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
+          -(0.58f + 0.012f * sn), 0.0f, 0.0f },
+        { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
+        { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
+          0.34f + 0.009f * cs, 0.0f, 0.0f },
+    } };
+}
+
+// Every allpass stage of every chain; x is replaced by the chain outputs.
+void allpassChainsScalar(float* states, float sn, float cs, ChainLanes& x)
+{
+    const kernels::WidthChainGains gains = chainGains(sn, cs);
     for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
         for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
             x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
@@ -82,14 +95,35 @@ void allpassChainsScalar(float* states, const kernels::WidthChainGains& gains, C
 #if NEWTLARK_HAS_AVX2_KERNEL
 static_assert(kernels::widthBatch == 8 && kernels::widthChains == 8, "one 256-bit vector of floats each");
 
-// The same in one vector: y = s - g x, then s = x + g y, in every lane.
-NEWTLARK_AVX2 void allpassChainsAvx2(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+// chainGains as constant + (sine part * sn + cosine part * cs) per lane. In every lane one of the two parts is 0,
+// which adds an exact zero, and a negated sum is the sum of the negated terms, so the gains are the same bits.
+struct ChainGainTerms
 {
+    ChainLanes constant, sinePart, cosinePart;
+};
+constexpr ChainGainTerms chainGainTerms[WidthEnhancer::chainStages] = {
+    { { 0.72f, -0.62f, 0.68f, -0.7f, 0.52f, -0.58f, 0.0f, 0.0f },
+      { 0.012f, 0.0f, 0.0f, 0.012f, 0.0f, -0.012f, 0.0f, 0.0f },
+      { 0.0f, -0.009f, -0.009f, 0.0f, 0.009f, 0.0f, 0.0f, 0.0f } },
+    { { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f }, {}, {} },
+    { { 0.31f, 0.18f, 0.15f, 0.24f, -0.12f, 0.34f, 0.0f, 0.0f },
+      { 0.0f, -0.012f, 0.012f, 0.0f, -0.012f, 0.0f, 0.0f, 0.0f },
+      { 0.009f, 0.0f, 0.0f, 0.009f, 0.0f, 0.009f, 0.0f, 0.0f } },
+};
+
+// The chains in one vector: y = s - g x, then s = x + g y, in every lane.
+NEWTLARK_AVX2 void allpassChainsAvx2(float* states, float sn, float cs, ChainLanes& x)
+{
+    const __m256 sine = _mm256_set1_ps(sn);
+    const __m256 cosine = _mm256_set1_ps(cs);
     __m256 v = _mm256_loadu_ps(x.data());
     for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
     {
+        const ChainGainTerms& terms = chainGainTerms[stage];
+        const __m256 modulation = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(terms.sinePart.data()), sine),
+                                                _mm256_mul_ps(_mm256_loadu_ps(terms.cosinePart.data()), cosine));
+        const __m256 g = _mm256_add_ps(_mm256_loadu_ps(terms.constant.data()), modulation);
         float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
-        const __m256 g = _mm256_loadu_ps(gains[stage].data());
         const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
         _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
         v = y;
@@ -109,17 +143,16 @@ NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::Wi
 }
 #endif
 
-template <bool vectorMaths>
-NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, float sn, float cs, ChainLanes& x)
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
     if constexpr (vectorMaths)
     {
-        allpassChainsAvx2(states, gains, x);
+        allpassChainsAvx2(states, sn, cs, x);
         return;
     }
 #endif
-    allpassChainsScalar(states, gains, x);
+    allpassChainsScalar(states, sn, cs, x);
 }
 
 template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
@@ -340,16 +373,8 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float p0 = allpass(allpassStates[0], 0.61f, x0);
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
-    // Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
-    const kernels::WidthChainGains gains = { {
-        { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
-          -(0.58f + 0.012f * sn), 0.0f, 0.0f },
-        { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
-        { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
-          0.34f + 0.009f * cs, 0.0f, 0.0f },
-    } };
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    allpassChains<vectorMaths>(allpassStates.data() + 1, gains, chain);
+    allpassChains<vectorMaths>(allpassStates.data() + 1, sn, cs, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
