@@ -53,6 +53,56 @@ void follow(float& envelope, float x, float attack, float release)
     envelope = k * envelope + (1.0f - k) * x;
 }
 
+using Lanes4 = WidthEnhancer::Lanes4;
+using Lanes8 = WidthEnhancer::Lanes8;
+
+WidthEnhancer::OnePoles onePoles(const Lanes4& poles)
+{
+    WidthEnhancer::OnePoles result;
+    result.pole = poles;
+    for (size_t i = 0; i < poles.size(); ++i)
+        result.complement[i] = 1.0f - poles[i];
+    return result;
+}
+
+WidthEnhancer::Followers followerCoefficients(const Lanes8& attack, const Lanes8& release)
+{
+    WidthEnhancer::Followers result;
+    result.attack = attack;
+    result.release = release;
+    for (size_t i = 0; i < attack.size(); ++i)
+    {
+        result.attackComplement[i] = 1.0f - attack[i];
+        result.releaseComplement[i] = 1.0f - release[i];
+    }
+    return result;
+}
+
+// lowPass in every lane, all on the same input.
+void lowPassLanesScalar(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+{
+    for (size_t i = 0; i < states.size(); ++i)
+        states[i] = poles.pole[i] * states[i] + poles.complement[i] * x;
+}
+
+// follow in every lane.
+void followLanesScalar(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+{
+    for (size_t i = 0; i < envelopes.size(); ++i)
+    {
+        const bool rising = x[i] > envelopes[i];
+        const float k = rising ? f.attack[i] : f.release[i];
+        const float complement = rising ? f.attackComplement[i] : f.releaseComplement[i];
+        envelopes[i] = k * envelopes[i] + complement * x[i];
+    }
+}
+
+void squareRootsScalar(Lanes4& x)
+{
+    for (float& value : x)
+        value = std::sqrt(value);
+}
+
 float allpass(float& state, float g, float x)
 {
     const float y = state - g * x;
@@ -131,6 +181,28 @@ NEWTLARK_AVX2 void allpassChainsAvx2(float* states, float sn, float cs, ChainLan
     _mm256_storeu_ps(x.data(), v);
 }
 
+NEWTLARK_AVX2 inline void lowPassLanesAvx2(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+{
+    const __m128 s = _mm_mul_ps(_mm_loadu_ps(poles.pole.data()), _mm_loadu_ps(states.data()));
+    _mm_storeu_ps(states.data(), _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(poles.complement.data()), _mm_set1_ps(x))));
+}
+
+NEWTLARK_AVX2 inline void followLanesAvx2(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+{
+    const __m256 e = _mm256_loadu_ps(envelopes.data());
+    const __m256 v = _mm256_loadu_ps(x.data());
+    const __m256 rising = _mm256_cmp_ps(v, e, _CMP_GT_OQ);
+    const __m256 k = _mm256_blendv_ps(_mm256_loadu_ps(f.release.data()), _mm256_loadu_ps(f.attack.data()), rising);
+    const __m256 complement = _mm256_blendv_ps(_mm256_loadu_ps(f.releaseComplement.data()),
+                                               _mm256_loadu_ps(f.attackComplement.data()), rising);
+    _mm256_storeu_ps(envelopes.data(), _mm256_add_ps(_mm256_mul_ps(k, e), _mm256_mul_ps(complement, v)));
+}
+
+NEWTLARK_AVX2 inline void squareRootsAvx2(Lanes4& x)
+{
+    _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_loadu_ps(x.data())));
+}
+
 NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
                              kernels::WidthBatch& sinFirst, kernels::WidthBatch& sinSecond,
                              kernels::WidthBatch& cosSecond)
@@ -153,6 +225,44 @@ template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE void allpassChains(float* sta
     }
 #endif
     allpassChainsScalar(states, sn, cs, x);
+}
+
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE void lowPassLanes(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        lowPassLanesAvx2(states, poles, x);
+        return;
+    }
+#endif
+    lowPassLanesScalar(states, poles, x);
+}
+
+template <bool vectorMaths>
+NEWTLARK_ALWAYS_INLINE void followLanes(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        followLanesAvx2(envelopes, x, f);
+        return;
+    }
+#endif
+    followLanesScalar(envelopes, x, f);
+}
+
+template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE void squareRoots(Lanes4& x)
+{
+#if NEWTLARK_HAS_AVX2_KERNEL
+    if constexpr (vectorMaths)
+    {
+        squareRootsAvx2(x);
+        return;
+    }
+#endif
+    squareRootsScalar(x);
 }
 
 template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
@@ -208,23 +318,15 @@ void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernel
     ahead = ModulationAhead {};
 
     amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
-    pole120 = pole(120.0f, fs);
-    pole350 = pole(350.0f, fs);
-    pole2000 = pole(2000.0f, fs);
-    pole8000 = pole(8000.0f, fs);
-    levelAttack = memory(0.045f, fs);
-    levelRelease = memory(0.42f, fs);
+    sideBandPoles = onePoles({ pole(120.0f, fs), pole(350.0f, fs), pole(2000.0f, fs), pole(8000.0f, fs) });
     dcPole = pole(8.0f, fs);
     powerAttack = memory(0.07f, fs);
     powerRelease = memory(0.85f, fs);
-    fastAttack = memory(0.0015f, fs);
-    fastRelease = memory(0.065f, fs);
-    slowAttack = memory(0.032f, fs);
-    slowRelease = memory(0.31f, fs);
+    followerMemories = followerCoefficients(
+        { memory(0.045f, fs), powerAttack, powerAttack, memory(0.0015f, fs), memory(0.032f, fs), 0.0f, 0.0f, 0.0f },
+        { memory(0.42f, fs), powerRelease, powerRelease, memory(0.065f, fs), memory(0.31f, fs), 0.0f, 0.0f, 0.0f });
     pole180 = pole(180.0f, fs);
-    pole750 = pole(750.0f, fs);
-    pole3200 = pole(3200.0f, fs);
-    pole9000 = pole(9000.0f, fs);
+    midBandPoles = onePoles({ pole(750.0f, fs), pole(3200.0f, fs), pole(9000.0f, fs), 0.0f });
     synthAttack = memory(0.018f, fs);
     synthRelease = memory(0.42f, fs);
     correlationMemory = std::exp(-1.0f / (0.24f * fs));
@@ -232,17 +334,15 @@ void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernel
     safetyFall = std::exp(-1.0f / (0.08f * fs));
 
     amount = (float)std::min(std::max(2.0 * width - 1.0, 0.0), 1.0);
-    side120 = side350 = side2000 = side8000 = 0.0f;
-    levelEnvelope = 0.0f;
+    sideBands.fill(0.0f);
+    followers.fill(0.0f);
     dcPreviousInput = dcPreviousOutput = 0.0f;
     microDelayPhase = 0.0f;
     ring1.fill(0.0f);
     ring2.fill(0.0f);
     ringWrite1 = ringWrite2 = 0;
-    midPower = sidePower = 0.0f;
-    fastMid = slowMid = 0.0f;
     midHighPass1 = midHighPass2 = 0.0f;
-    mid750 = mid3200 = mid9000 = 0.0f;
+    midBands.fill(0.0f);
     allpassPhase = 0.0f;
     allpassStates.fill(0.0f);
     midHighPower = synthPower = 0.0f;
@@ -301,19 +401,23 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float side = (wetL - wetR) / 2.0f;
 
     // Side bands split at 120, 350, 2000 and 8000 Hz.
-    lowPass(side120, pole120, side);
-    lowPass(side350, pole350, side);
-    lowPass(side2000, pole2000, side);
-    lowPass(side8000, pole8000, side);
-    const float b1 = side120;
-    const float b2 = side350 - side120;
-    const float b3 = side2000 - side350;
-    const float b4 = side8000 - side2000;
-    const float b5 = side - side8000;
+    lowPassLanes<vectorMaths>(sideBands, sideBandPoles, side);
+    const float b1 = sideBands[0];
+    const float b2 = sideBands[1] - sideBands[0];
+    const float b3 = sideBands[2] - sideBands[1];
+    const float b4 = sideBands[3] - sideBands[2];
+    const float b5 = side - sideBands[3];
+
+    // Envelopes of this sample's mid and side: its loudness, the powers that tell how wide the material already is
+    // and the fast and slow mid levels that tell whether an attack is under way.
+    const float absMid = std::abs(mid);
+    const Lanes8 followed = {
+        std::abs(0.65f * absMid + 0.35f * std::abs(side)), mid * mid, side * side, absMid, absMid, 0.0f, 0.0f, 0.0f
+    };
+    followLanes<vectorMaths>(followers, followed, followerMemories);
 
     // Loud material gets a little less boost.
-    follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
-    const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
+    const float levelDb = decibelsPerNeper * std::log(followers[levelFollower] + 1e-7f);
     const float f = 1.04f - 0.1f * smoothstepF(clamp01(divideByConstant<vectorMaths>(levelDb + 34.0f, 27.0f)));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
@@ -346,24 +450,17 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     ringWrite1 = (ringWrite1 + 1u) % ringSize;
     ringWrite2 = (ringWrite2 + 1u) % ringSize;
 
-    // Detectors: how wide the material already is, and whether an attack is under way.
-    follow(midPower, mid * mid, powerAttack, powerRelease);
-    follow(sidePower, side * side, powerAttack, powerRelease);
-    const float ratio = std::sqrt(sidePower + 1e-12f) / (std::sqrt(midPower + 1e-12f) + 0.000001f) - 0.06f;
-    follow(fastMid, std::abs(mid), fastAttack, fastRelease);
-    follow(slowMid, std::abs(mid), slowAttack, slowRelease);
-    const float transient = fastMid - 1.08f * slowMid;
+    // Whether an attack is under way.
+    const float transient = followers[fastMidFollower] - 1.08f * followers[slowMidFollower];
 
     // Mid above 180 Hz in three bands, the source of the synthetic side.
     lowPass(midHighPass1, pole180, mid);
     lowPass(midHighPass2, pole180, mid - midHighPass1);
     const float midHigh = mid - midHighPass1 - midHighPass2;
-    lowPass(mid750, pole750, midHigh);
-    lowPass(mid3200, pole3200, midHigh);
-    lowPass(mid9000, pole9000, midHigh);
-    const float i1 = mid750;
-    const float i2 = mid3200 - mid750;
-    const float i3 = (mid9000 - mid3200) + 0.28f * (midHigh - mid9000);
+    lowPassLanes<vectorMaths>(midBands, midBandPoles, midHigh);
+    const float i1 = midBands[0];
+    const float i2 = midBands[1] - midBands[0];
+    const float i3 = (midBands[2] - midBands[1]) + 0.28f * (midHigh - midBands[2]);
 
     const float sn = modulation.allpassSin;
     const float cs = modulation.allpassCos;
@@ -378,13 +475,18 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
-    // Match the synthetic side to the level of the mid it came from.
+    // Match the synthetic side to the level of the mid it came from; the ratio of side to mid tells how wide the
+    // material already is.
     follow(midHighPower, midHigh * midHigh, powerAttack, powerRelease);
     follow(synthPower, u * u, synthAttack, synthRelease);
-    const float r0 = std::min(8.0f, std::sqrt(midHighPower + 1e-12f) / (std::sqrt(synthPower + 1e-12f) + 0.000001f));
+    Lanes4 levels = { followers[sidePowerFollower] + 1e-12f, followers[midPowerFollower] + 1e-12f,
+                      midHighPower + 1e-12f, synthPower + 1e-12f };
+    squareRoots<vectorMaths>(levels);
+    const float ratio = levels[0] / (levels[1] + 0.000001f) - 0.06f;
+    const float r0 = std::min(8.0f, levels[2] / (levels[3] + 0.000001f));
 
     const float correlationGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(correlation + 0.1f, 0.55f)));
-    const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (slowMid + 0.018f)));
+    const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (followers[slowMidFollower] + 0.018f)));
     const float wideGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(ratio, 0.46f)));
 
     const float s2 = s1 + 0.024f * boost * harmonics + 0.03f * boost * (h1 - h2) + 0.028f * boost * (p0 - x0);
