@@ -1,10 +1,11 @@
 // The vector kernels: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does the
-// scalar kernel's arithmetic in the same order (no fused multiply-add is enabled, so nothing is contracted), except
-// that divisions by constants become multiplications by their reciprocals; tanh and sin come from glibc's vector
-// maths library, within a few units in the last place of the scalar functions, and the saturator's
-// v / (1 + (kv)^2)^0.35 is computed as v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within
-// a few units in the last place of pow). The AVX-512 kernel differs only in taking the modulation sines and MEMORY's
-// ghosts eight at a time.
+// scalar kernel's arithmetic in the same order (the library is built with -ffp-contract=off, so nothing is fused into
+// multiply-adds), except that divisions by constants (and by the clean path's drive, which only the tone refresh
+// changes) become multiplications by their reciprocals; tanh and sin come from glibc's vector maths library, within
+// a few units in the last place of the scalar functions; and the saturator's v / (1 + (kv)^2)^0.35 is computed as
+// v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within a few units in the last place of
+// pow). The AVX-512 kernel differs only in taking the saturator's powers (with the same bits), the modulation sines
+// and MEMORY's ghosts eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -186,6 +187,60 @@ NEWTLARK_AVX2 inline Vec of(Vec a)
     // (1 + (kv)^2) overflows only for absurd levels; the power of infinity is 0, as exp(-0.35 log a) gives.
     return _mm256_andnot_pd(_mm256_cmp_pd(a, splat(HUGE_VAL), _CMP_EQ_OQ), power);
 }
+
+// The same steps eight lanes wide, with the same bits.
+using Wide = __m512d;
+
+NEWTLARK_AVX512 inline Wide splatWide(double x)
+{
+    return _mm512_set1_pd(x);
+}
+
+NEWTLARK_AVX512 inline __m512i bitsOfWide(double x)
+{
+    return _mm512_castpd_si512(splatWide(x));
+}
+
+NEWTLARK_AVX512 inline __m512i toIntegersWide(Wide whole)
+{
+    return _mm512_sub_epi64(_mm512_castpd_si512(whole + splatWide(wholeOffset)), bitsOfWide(wholeOffset));
+}
+
+NEWTLARK_AVX512 inline Wide toDoublesWide(__m512i whole)
+{
+    return _mm512_castsi512_pd(_mm512_or_si512(whole, bitsOfWide(wholeOffset))) - splatWide(wholeOffset);
+}
+
+NEWTLARK_AVX512 inline Wide ofWide(Wide a)
+{
+    constexpr int mantissaBits = 52;
+    const __m512i bits = _mm512_castpd_si512(a);
+    const __m512i fraction = _mm512_and_si512(bits, _mm512_set1_epi64(((std::int64_t)1 << mantissaBits) - 1));
+
+    const Wide e = toDoublesWide(_mm512_srli_epi64(bits, mantissaBits)) - splatWide(1023.0);
+    const Wide g = _mm512_roundscale_pd((e + splatWide(0.5)) * splatWide(1.0 / (double)exponentSteps),
+                                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512i h = toIntegersWide(e - splatWide((double)exponentSteps) * g);
+    const __m512i scaleExponent =
+        _mm512_sub_epi64(_mm512_set1_epi64(1023), toIntegersWide(splatWide(exponentShift) * g));
+    const Wide scale = _mm512_castsi512_pd(_mm512_slli_epi64(scaleExponent, mantissaBits));
+
+    const __m512i j = _mm512_srli_epi64(fraction, mantissaBits - fractionBits);
+    const __m512i one = bitsOfWide(1.0);
+    const Wide m = _mm512_castsi512_pd(_mm512_or_si512(fraction, one));
+    const __m512i cutMask = _mm512_set1_epi64((std::int64_t)(mantissaSteps - 1) << (mantissaBits - fractionBits));
+    const Wide c = _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(fraction, cutMask), one));
+    const Wide r = (m - c) * _mm512_i64gather_pd(j, tables.mantissaInverse, 8);
+
+    Wide series = splatWide(tables.series[seriesDegree]);
+    for (int n = seriesDegree - 1; n >= 0; --n)
+        series = splatWide(tables.series[n]) + r * series;
+
+    const Wide tabled =
+        _mm512_i64gather_pd(h, tables.exponentPower, 8) * _mm512_i64gather_pd(j, tables.mantissaPower, 8);
+    const Wide power = (scale + scale * (splatWide(shiftError) * g)) * (tabled * series);
+    return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, splatWide(HUGE_VAL), _CMP_NEQ_UQ), power);
+}
 } // namespace saturatorPower
 
 // The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).
@@ -195,6 +250,29 @@ NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const V
     for (int n = 0; n < oversampling; ++n)
         sum = sum + shaped[n] * saturatorPower::of(squared[n]);
     return sum;
+}
+
+// The same with two sub-samples per eight-lane vector.
+NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
+{
+    static_assert(oversampling % 2 == 0, "sub-samples in pairs");
+    Vec powered[oversampling];
+    for (int n = 0; n < oversampling; n += 2)
+    {
+        const __m512d both = _mm512_insertf64x4(_mm512_zextpd256_pd512(squared[n]), squared[n + 1], 1);
+        const __m512d result = saturatorPower::ofWide(both);
+        powered[n] = _mm512_castpd512_pd256(result);
+        powered[n + 1] = _mm512_extractf64x4_pd(result, 1);
+    }
+    Vec sum = _mm256_setzero_pd();
+    for (int n = 0; n < oversampling; ++n)
+        sum = sum + shaped[n] * powered[n];
+    return sum;
+}
+
+NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling], bool wide)
+{
+    return wide ? saturatorSumWide(shaped, squared) : saturatorSum(shaped, squared);
 }
 
 NEWTLARK_AVX2 inline Vec darkeningStep(Vec darkened, Vec sum, Vec coefficient)
@@ -219,7 +297,7 @@ NEWTLARK_AVX2 void rememberSkipped(TapeEcho::BurnReplay& replay, const Vec (&sha
 
 // Runs the darkening over the last skipped frames, oldest first, as the unskipped kernel would have. At BURN 0 its
 // coefficient is exactly the bright one.
-NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened)
+NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, bool wide)
 {
     constexpr int capacity = TapeEcho::BurnReplay::capacity;
     const int frames = std::min(replay.skippedFrames, replay.replayFrames);
@@ -234,7 +312,7 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
             shaped[n] = load(replay.shaped[slot][n]);
             squared[n] = load(replay.squared[slot][n]);
         }
-        darkened = darkeningStep(darkened, saturatorSum(shaped, squared), bright);
+        darkened = darkeningStep(darkened, saturatorSum(shaped, squared, wide), bright);
     }
     replay.skippedFrames = 0;
     return darkened;
@@ -242,14 +320,14 @@ NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& repl
 
 // TapeEcho::tapeBurn on four states at once. The six sub-samples' recursions run first; the saturator's logs and
 // exps, which nothing recursive depends on, follow. At BURN exactly 0 they are left out and replayed later.
-NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
+NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
 {
     auto& states = echo.paths.burn;
     TapeEcho::BurnReplay& replay = echo.burnReplay;
     BurnLanes b = loadBurn(states);
     const bool burning = burn > 0.0;
     if (burning && replay.skippedFrames > 0)
-        b.darkened = replaySkipped(echo, replay, b.darkened);
+        b.darkened = replaySkipped(echo, replay, b.darkened, wide);
 
     const Vec drive = splat(1.0 + 1.5 * burn + 3.0 * (burn * burn));
     const Vec asymmetry = splat(0.055 * (burn * burn));
@@ -285,7 +363,7 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
         const Vec darkening =
             splat(echo.burnBrightCoefficient) +
             splat(echo.burnDarkCoefficient - echo.burnBrightCoefficient) * splat(burn * burn) * loudness;
-        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared), darkening);
+        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared, wide), darkening);
     }
     else
     {
@@ -294,8 +372,7 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn)
     b.lastInput = x;
     storeBurn(b, states);
 
-    const Vec burnDrive = splat(echo.burnDrive);
-    const Vec clean = _ZGVdN4v_tanh(x * burnDrive) / burnDrive;
+    const Vec clean = _ZGVdN4v_tanh(x * splat(echo.burnDrive)) * splat(1.0 / echo.burnDrive);
     if (burning)
         return clean + (b.darkened - clean) * splat(burn);
     return clean;
@@ -357,11 +434,11 @@ NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, 
     return _mm256_blend_pd(x, out, outputLanesMask);
 }
 
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output, bool wide)
 {
     static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
     TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent);
+    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent, wide);
     a = tone(p, echo, a);
     a = headBump(p, echo, a);
     a = highPass(p, echo, a);
@@ -371,12 +448,12 @@ NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lane
 
 NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
-    stepPathLanes(echo, input, output);
+    stepPathLanes(echo, input, output, false);
 }
 
 NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
-    stepPathLanes(echo, input, output);
+    stepPathLanes(echo, input, output, true);
 }
 
 NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)
