@@ -53,10 +53,10 @@ void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output)
     {
 #if NEWTLARK_HAS_AVX2_KERNEL
     case Kernel::avx2:
-        stepPathsAvx2(echo, input, output);
+        stepPathsAvx2(echo, input[0], input[1], input[2], input[3], output);
         return;
     case Kernel::avx512:
-        stepPathsAvx512(echo, input, output);
+        stepPathsAvx512(echo, input[0], input[1], input[2], input[3], output);
         return;
 #else
     case Kernel::avx2:

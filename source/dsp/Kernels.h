@@ -82,8 +82,10 @@ using WidthChainLanes = std::array<float, widthChains>;
 using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
 
 #if NEWTLARK_HAS_AVX2_KERNEL
-void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
-void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
+// The inputs come one by one, in registers: the caller stores them one at a time, and a single wide load of values
+// just stored one by one would wait for the stores to complete.
+void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
+void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
 void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result);
 void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result);
 void sineBatchAvx2(const SineBatch& phases, SineBatch& result);

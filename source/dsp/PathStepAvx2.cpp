@@ -434,11 +434,11 @@ NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, 
     return _mm256_blend_pd(x, out, outputLanesMask);
 }
 
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output, bool wide)
+NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, Vec input, Lanes& output, bool wide)
 {
     static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
     TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent, wide);
+    Vec a = tapeBurnLanes(echo, input, echo.burnCurrent, wide);
     a = tone(p, echo, a);
     a = headBump(p, echo, a);
     a = highPass(p, echo, a);
@@ -446,14 +446,14 @@ NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lane
 }
 } // namespace
 
-NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, input, output, false);
+    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, false);
 }
 
-NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, input, output, true);
+    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, true);
 }
 
 NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)

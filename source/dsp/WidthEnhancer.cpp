@@ -166,7 +166,7 @@ NEWTLARK_AVX2 void allpassChainsAvx2(float* states, float sn, float cs, ChainLan
 {
     const __m256 sine = _mm256_set1_ps(sn);
     const __m256 cosine = _mm256_set1_ps(cs);
-    __m256 v = _mm256_loadu_ps(x.data());
+    __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
     for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
     {
         const ChainGainTerms& terms = chainGainTerms[stage];
@@ -190,7 +190,8 @@ NEWTLARK_AVX2 inline void lowPassLanesAvx2(Lanes4& states, const WidthEnhancer::
 NEWTLARK_AVX2 inline void followLanesAvx2(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
 {
     const __m256 e = _mm256_loadu_ps(envelopes.data());
-    const __m256 v = _mm256_loadu_ps(x.data());
+    // Built in registers: one wide load of values just stored one by one would wait for the stores to complete.
+    const __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
     const __m256 rising = _mm256_cmp_ps(v, e, _CMP_GT_OQ);
     const __m256 k = _mm256_blendv_ps(_mm256_loadu_ps(f.release.data()), _mm256_loadu_ps(f.attack.data()), rising);
     const __m256 complement = _mm256_blendv_ps(_mm256_loadu_ps(f.releaseComplement.data()),
@@ -200,7 +201,7 @@ NEWTLARK_AVX2 inline void followLanesAvx2(Lanes8& envelopes, const Lanes8& x, co
 
 NEWTLARK_AVX2 inline void squareRootsAvx2(Lanes4& x)
 {
-    _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_loadu_ps(x.data())));
+    _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_setr_ps(x[0], x[1], x[2], x[3])));
 }
 
 NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
