@@ -90,8 +90,10 @@ void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result);
 void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result);
 void sineBatchAvx2(const SineBatch& phases, SineBatch& result);
 void sineBatchAvx512(const SineBatch& phases, SineBatch& result);
-// The saturator's a^-0.35 for a >= 1 as the vector kernels compute it.
+// The saturator's a^-0.35 for a >= 1 as the AVX2 and the AVX-512 kernel compute it.
 void saturatorPowersAvx2(const Lanes& a, Lanes& result);
+using WideLanes = std::array<double, 8>;
+void saturatorPowersAvx512(const WideLanes& a, WideLanes& result);
 #endif
 } // namespace kernels
 } // namespace warbler

@@ -4,8 +4,8 @@
 // changes) become multiplications by their reciprocals; tanh and sin come from glibc's vector maths library, within
 // a few units in the last place of the scalar functions; and the saturator's v / (1 + (kv)^2)^0.35 is computed as
 // v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within a few units in the last place of
-// pow). The AVX-512 kernel differs only in taking the saturator's powers (with the same bits), the modulation sines
-// and MEMORY's ghosts eight at a time.
+// pow). The AVX-512 kernel differs only in taking the saturator's powers (in a form of their own, as accurate), the
+// modulation sines and MEMORY's ghosts eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -188,7 +188,41 @@ NEWTLARK_AVX2 inline Vec of(Vec a)
     return _mm256_andnot_pd(_mm256_cmp_pd(a, splat(HUGE_VAL), _CMP_EQ_OQ), power);
 }
 
-// The same steps eight lanes wide, with the same bits.
+// The AVX-512 form, eight lanes wide. Gathers are slow, so it takes the exponent and mantissa from getexp and
+// getmant and looks its tables up with two-register permutes: 16 mantissa cells, c their centres 1 + (j + 1/2) / 16,
+// |r| < 1/32 and a series of degree 10 (first left-out term below 2e-18), and 2^(-0.35 h) from 32 slots.
+constexpr int wideFractionBits = 4;
+constexpr int wideCells = 1 << wideFractionBits;
+constexpr int wideSeriesDegree = 10;
+constexpr int wideExponentSlots = 32;
+
+struct WideTables
+{
+    alignas(64) double centreInverse[wideCells]; // 1 / c
+    alignas(64) double centrePower[wideCells];   // c^-0.35
+    alignas(64) double exponentPower[wideExponentSlots];
+    double series[wideSeriesDegree + 1];
+};
+
+WideTables makeWideTables()
+{
+    WideTables t {};
+    for (int j = 0; j < wideCells; ++j)
+    {
+        const double c = 1.0 + ((double)j + 0.5) / (double)wideCells;
+        t.centreInverse[j] = 1.0 / c;
+        t.centrePower[j] = std::pow(c, -saturationExponent);
+    }
+    for (int h = 0; h < exponentSteps; ++h)
+        t.exponentPower[h] = tables.exponentPower[h];
+    for (int n = 0; n <= wideSeriesDegree; ++n)
+        t.series[n] = n <= seriesDegree ? tables.series[n]
+                                        : t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+    return t;
+}
+
+const WideTables wideTables = makeWideTables();
+
 using Wide = __m512d;
 
 NEWTLARK_AVX512 inline Wide splatWide(double x)
@@ -206,38 +240,41 @@ NEWTLARK_AVX512 inline __m512i toIntegersWide(Wide whole)
     return _mm512_sub_epi64(_mm512_castpd_si512(whole + splatWide(wholeOffset)), bitsOfWide(wholeOffset));
 }
 
-NEWTLARK_AVX512 inline Wide toDoublesWide(__m512i whole)
+// table[index] for 16 entries (the low four bits of the index).
+NEWTLARK_AVX512 inline Wide lookUp16(const double* table, __m512i index)
 {
-    return _mm512_castsi512_pd(_mm512_or_si512(whole, bitsOfWide(wholeOffset))) - splatWide(wholeOffset);
+    return _mm512_permutex2var_pd(_mm512_load_pd(table), index, _mm512_load_pd(table + 8));
 }
 
 NEWTLARK_AVX512 inline Wide ofWide(Wide a)
 {
     constexpr int mantissaBits = 52;
-    const __m512i bits = _mm512_castpd_si512(a);
-    const __m512i fraction = _mm512_and_si512(bits, _mm512_set1_epi64(((std::int64_t)1 << mantissaBits) - 1));
+    const WideTables& t = wideTables;
 
-    const Wide e = toDoublesWide(_mm512_srli_epi64(bits, mantissaBits)) - splatWide(1023.0);
+    const Wide e = _mm512_getexp_pd(a);
     const Wide g = _mm512_roundscale_pd((e + splatWide(0.5)) * splatWide(1.0 / (double)exponentSteps),
                                         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __m512i h = toIntegersWide(e - splatWide((double)exponentSteps) * g);
     const __m512i scaleExponent =
         _mm512_sub_epi64(_mm512_set1_epi64(1023), toIntegersWide(splatWide(exponentShift) * g));
     const Wide scale = _mm512_castsi512_pd(_mm512_slli_epi64(scaleExponent, mantissaBits));
+    const __mmask8 upperSlots = _mm512_cmpge_epi64_mask(h, _mm512_set1_epi64(wideCells));
+    const Wide exponentPower =
+        _mm512_mask_blend_pd(upperSlots, lookUp16(t.exponentPower, h), lookUp16(t.exponentPower + wideCells, h));
 
-    const __m512i j = _mm512_srli_epi64(fraction, mantissaBits - fractionBits);
-    const __m512i one = bitsOfWide(1.0);
-    const Wide m = _mm512_castsi512_pd(_mm512_or_si512(fraction, one));
-    const __m512i cutMask = _mm512_set1_epi64((std::int64_t)(mantissaSteps - 1) << (mantissaBits - fractionBits));
-    const Wide c = _mm512_castsi512_pd(_mm512_or_si512(_mm512_and_si512(fraction, cutMask), one));
-    const Wide r = (m - c) * _mm512_i64gather_pd(j, tables.mantissaInverse, 8);
+    const Wide m = _mm512_getmant_pd(a, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
+    const __m512i bits = _mm512_castpd_si512(m);
+    const __m512i cellShift = _mm512_set1_epi64(mantissaBits - wideFractionBits);
+    const __m512i j = _mm512_and_si512(_mm512_srlv_epi64(bits, cellShift), _mm512_set1_epi64(wideCells - 1));
+    const __m512i keptBits = _mm512_set1_epi64(~(((std::int64_t)1 << (mantissaBits - wideFractionBits)) - 1));
+    const Wide c = _mm512_castsi512_pd(_mm512_and_si512(bits, keptBits)) + splatWide(0.5 / (double)wideCells);
+    const Wide r = (m - c) * lookUp16(t.centreInverse, j);
 
-    Wide series = splatWide(tables.series[seriesDegree]);
-    for (int n = seriesDegree - 1; n >= 0; --n)
-        series = splatWide(tables.series[n]) + r * series;
+    Wide series = splatWide(t.series[wideSeriesDegree]);
+    for (int n = wideSeriesDegree - 1; n >= 0; --n)
+        series = splatWide(t.series[n]) + r * series;
 
-    const Wide tabled =
-        _mm512_i64gather_pd(h, tables.exponentPower, 8) * _mm512_i64gather_pd(j, tables.mantissaPower, 8);
+    const Wide tabled = exponentPower * lookUp16(t.centrePower, j);
     const Wide power = (scale + scale * (splatWide(shiftError) * g)) * (tabled * series);
     return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, splatWide(HUGE_VAL), _CMP_NEQ_UQ), power);
 }
@@ -473,6 +510,11 @@ NEWTLARK_AVX512 void sineBatchAvx512(const SineBatch& phases, SineBatch& result)
 NEWTLARK_AVX2 void saturatorPowersAvx2(const Lanes& a, Lanes& result)
 {
     store(result, saturatorPower::of(load(a)));
+}
+
+NEWTLARK_AVX512 void saturatorPowersAvx512(const WideLanes& a, WideLanes& result)
+{
+    _mm512_storeu_pd(result.data(), saturatorPower::ofWide(_mm512_loadu_pd(a.data())));
 }
 
 NEWTLARK_AVX2 void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result)
