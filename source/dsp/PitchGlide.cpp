@@ -125,12 +125,14 @@ double PitchGlide::nextOffset(double peak, double delaySeconds, int mode, double
     const double c = coefficient25ms;
 
     const double targetDepth = std::isfinite(depthTarget) ? dsp::clamp(depthTarget, 0.0, 1.0) : 1.0;
-    depth += (targetDepth - depth) * c;
+    if (!dsp::exactlyEqual(depth, targetDepth))
+        depth += (targetDepth - depth) * c;
 
     const double targetPeriod = std::max(1.0, delaySeconds * sampleRate);
     if (dsp::exactlyEqual(period, 0.0))
         period = targetPeriod;
-    period += (targetPeriod - period) * c;
+    if (!dsp::exactlyEqual(period, targetPeriod))
+        period += (targetPeriod - period) * c;
 
     for (int k = 1; k <= numModes; ++k)
     {

@@ -126,8 +126,15 @@ void updateDelayTime(TapeEcho& echo)
     echo.delayCurrent = base + (echo.delayTarget - base) * echo.coefficient40ms;
 }
 
+// A value that has reached its target stays there (the update would give the target again), so the update is left
+// out for it; most controls sit at their targets most of the time.
 void smoothToward(double& current, double target, double coefficient, double snap)
 {
+    if (dsp::exactlyEqual(current, target))
+    {
+        current = target;
+        return;
+    }
     current += (target - current) * coefficient;
     if (std::abs(target - current) < snap)
         current = target;
@@ -139,13 +146,17 @@ void smoothControls(TapeEcho& echo)
     smoothToward(echo.echoCurrent, echo.echoTarget, c, controlSnap);
     smoothToward(echo.mixCurrent, echo.mixTarget, c, mixSnap);
     smoothToward(echo.memoryCurrent, echo.memoryTarget, c, controlSnap);
-    echo.pingPongCurrent += (echo.pingPongTarget - echo.pingPongCurrent) * c;
+    if (!dsp::exactlyEqual(echo.pingPongCurrent, echo.pingPongTarget))
+        echo.pingPongCurrent += (echo.pingPongTarget - echo.pingPongCurrent) * c;
     smoothToward(echo.burnCurrent, echo.burnTarget, c, controlSnap);
 }
 
 void smoothAmount(double& amount, bool engaged, double coefficient)
 {
-    amount += ((engaged ? 1.0 : 0.0) - amount) * coefficient;
+    const double target = engaged ? 1.0 : 0.0;
+    if (dsp::exactlyEqual(amount, target))
+        return;
+    amount += (target - amount) * coefficient;
     if (amount < amountSnap)
         amount = 0.0;
 }
@@ -154,8 +165,10 @@ void smoothAmount(double& amount, bool engaged, double coefficient)
 void updateFilters(TapeEcho& echo)
 {
     const double c = echo.filterCoefficient;
-    echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
-    echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
+    if (!dsp::exactlyEqual(echo.hpLogCurrent, echo.hpLogFrequency))
+        echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
+    if (!dsp::exactlyEqual(echo.lpLogCurrent, echo.lpLogFrequency))
+        echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
     smoothAmount(echo.hpAmount, highPassEngaged(echo.hpFrequency), c);
     smoothAmount(echo.lpAmount, lowPassEngaged(echo.lpFrequency), c);
 
