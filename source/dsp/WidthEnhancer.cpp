@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace warbler
 {
@@ -78,31 +79,6 @@ WidthEnhancer::Followers followerCoefficients(const Lanes8& attack, const Lanes8
     return result;
 }
 
-// lowPass in every lane, all on the same input.
-void lowPassLanesScalar(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
-{
-    for (size_t i = 0; i < states.size(); ++i)
-        states[i] = poles.pole[i] * states[i] + poles.complement[i] * x;
-}
-
-// follow in every lane.
-void followLanesScalar(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
-{
-    for (size_t i = 0; i < envelopes.size(); ++i)
-    {
-        const bool rising = x[i] > envelopes[i];
-        const float k = rising ? f.attack[i] : f.release[i];
-        const float complement = rising ? f.attackComplement[i] : f.releaseComplement[i];
-        envelopes[i] = k * envelopes[i] + complement * x[i];
-    }
-}
-
-void squareRootsScalar(Lanes4& x)
-{
-    for (float& value : x)
-        value = std::sqrt(value);
-}
-
 float allpass(float& state, float g, float x)
 {
     const float y = state - g * x;
@@ -133,14 +109,44 @@ kernels::WidthChainGains chainGains(float sn, float cs)
     } };
 }
 
-// Every allpass stage of every chain; x is replaced by the chain outputs.
-void allpassChainsScalar(float* states, float sn, float cs, ChainLanes& x)
+// The lane helpers, in the scalar kernel's form: one lane after the other.
+struct ScalarLanes
 {
-    const kernels::WidthChainGains gains = chainGains(sn, cs);
-    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
-        for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
-            x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
-}
+    // lowPass in every lane, all on the same input.
+    static void lowPass(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i] = poles.pole[i] * states[i] + poles.complement[i] * x;
+    }
+
+    // follow in every lane.
+    static void follow(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+    {
+        for (size_t i = 0; i < envelopes.size(); ++i)
+        {
+            const bool rising = x[i] > envelopes[i];
+            const float k = rising ? f.attack[i] : f.release[i];
+            const float complement = rising ? f.attackComplement[i] : f.releaseComplement[i];
+            envelopes[i] = k * envelopes[i] + complement * x[i];
+        }
+    }
+
+    // The square root of every lane.
+    static void squareRoots(Lanes4& x)
+    {
+        for (float& value : x)
+            value = std::sqrt(value);
+    }
+
+    // Every allpass stage of every chain; x is replaced by the chain outputs.
+    static void allpassChains(float* states, float sn, float cs, ChainLanes& x)
+    {
+        const kernels::WidthChainGains gains = chainGains(sn, cs);
+        for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+            for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
+                x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
+    }
+};
 
 #if NEWTLARK_HAS_AVX2_KERNEL
 static_assert(kernels::widthBatch == 8 && kernels::widthChains == 8, "one 256-bit vector of floats each");
@@ -161,48 +167,52 @@ constexpr ChainGainTerms chainGainTerms[WidthEnhancer::chainStages] = {
       { 0.009f, 0.0f, 0.0f, 0.009f, 0.0f, 0.009f, 0.0f, 0.0f } },
 };
 
-// The chains in one vector: y = s - g x, then s = x + g y, in every lane.
-NEWTLARK_AVX2 void allpassChainsAvx2(float* states, float sn, float cs, ChainLanes& x)
+// The same helpers for the vector kernels: every lane at once, with the scalar arithmetic in each (the same bits).
+struct Avx2Lanes
 {
-    const __m256 sine = _mm256_set1_ps(sn);
-    const __m256 cosine = _mm256_set1_ps(cs);
-    __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
-    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+    // The chains in one vector: y = s - g x, then s = x + g y, in every lane.
+    NEWTLARK_AVX2 static void allpassChains(float* states, float sn, float cs, ChainLanes& x)
     {
-        const ChainGainTerms& terms = chainGainTerms[stage];
-        const __m256 modulation = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(terms.sinePart.data()), sine),
-                                                _mm256_mul_ps(_mm256_loadu_ps(terms.cosinePart.data()), cosine));
-        const __m256 g = _mm256_add_ps(_mm256_loadu_ps(terms.constant.data()), modulation);
-        float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
-        const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
-        _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
-        v = y;
+        const __m256 sine = _mm256_set1_ps(sn);
+        const __m256 cosine = _mm256_set1_ps(cs);
+        __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+        {
+            const ChainGainTerms& terms = chainGainTerms[stage];
+            const __m256 modulation = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(terms.sinePart.data()), sine),
+                                                    _mm256_mul_ps(_mm256_loadu_ps(terms.cosinePart.data()), cosine));
+            const __m256 g = _mm256_add_ps(_mm256_loadu_ps(terms.constant.data()), modulation);
+            float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
+            const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
+            _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
+            v = y;
+        }
+        _mm256_storeu_ps(x.data(), v);
     }
-    _mm256_storeu_ps(x.data(), v);
-}
 
-NEWTLARK_AVX2 inline void lowPassLanesAvx2(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
-{
-    const __m128 s = _mm_mul_ps(_mm_loadu_ps(poles.pole.data()), _mm_loadu_ps(states.data()));
-    _mm_storeu_ps(states.data(), _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(poles.complement.data()), _mm_set1_ps(x))));
-}
+    NEWTLARK_AVX2 static void lowPass(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+    {
+        const __m128 s = _mm_mul_ps(_mm_loadu_ps(poles.pole.data()), _mm_loadu_ps(states.data()));
+        _mm_storeu_ps(states.data(), _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(poles.complement.data()), _mm_set1_ps(x))));
+    }
 
-NEWTLARK_AVX2 inline void followLanesAvx2(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
-{
-    const __m256 e = _mm256_loadu_ps(envelopes.data());
-    // Built in registers: one wide load of values just stored one by one would wait for the stores to complete.
-    const __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
-    const __m256 rising = _mm256_cmp_ps(v, e, _CMP_GT_OQ);
-    const __m256 k = _mm256_blendv_ps(_mm256_loadu_ps(f.release.data()), _mm256_loadu_ps(f.attack.data()), rising);
-    const __m256 complement = _mm256_blendv_ps(_mm256_loadu_ps(f.releaseComplement.data()),
-                                               _mm256_loadu_ps(f.attackComplement.data()), rising);
-    _mm256_storeu_ps(envelopes.data(), _mm256_add_ps(_mm256_mul_ps(k, e), _mm256_mul_ps(complement, v)));
-}
+    NEWTLARK_AVX2 static void follow(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+    {
+        const __m256 e = _mm256_loadu_ps(envelopes.data());
+        // Built in registers: one wide load of values just stored one by one would wait for the stores to complete.
+        const __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        const __m256 rising = _mm256_cmp_ps(v, e, _CMP_GT_OQ);
+        const __m256 k = _mm256_blendv_ps(_mm256_loadu_ps(f.release.data()), _mm256_loadu_ps(f.attack.data()), rising);
+        const __m256 complement = _mm256_blendv_ps(_mm256_loadu_ps(f.releaseComplement.data()),
+                                                   _mm256_loadu_ps(f.attackComplement.data()), rising);
+        _mm256_storeu_ps(envelopes.data(), _mm256_add_ps(_mm256_mul_ps(k, e), _mm256_mul_ps(complement, v)));
+    }
 
-NEWTLARK_AVX2 inline void squareRootsAvx2(Lanes4& x)
-{
-    _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_setr_ps(x[0], x[1], x[2], x[3])));
-}
+    NEWTLARK_AVX2 static void squareRoots(Lanes4& x)
+    {
+        _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_setr_ps(x[0], x[1], x[2], x[3])));
+    }
+};
 
 NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
                              kernels::WidthBatch& sinFirst, kernels::WidthBatch& sinSecond,
@@ -216,55 +226,13 @@ NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::Wi
 }
 #endif
 
-template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, float sn, float cs, ChainLanes& x)
-{
+// The lane helpers of a kernel's body.
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if constexpr (vectorMaths)
-    {
-        allpassChainsAvx2(states, sn, cs, x);
-        return;
-    }
+using VectorLanes = Avx2Lanes;
+#else
+using VectorLanes = ScalarLanes;
 #endif
-    allpassChainsScalar(states, sn, cs, x);
-}
-
-template <bool vectorMaths>
-NEWTLARK_ALWAYS_INLINE void lowPassLanes(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
-{
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if constexpr (vectorMaths)
-    {
-        lowPassLanesAvx2(states, poles, x);
-        return;
-    }
-#endif
-    lowPassLanesScalar(states, poles, x);
-}
-
-template <bool vectorMaths>
-NEWTLARK_ALWAYS_INLINE void followLanes(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
-{
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if constexpr (vectorMaths)
-    {
-        followLanesAvx2(envelopes, x, f);
-        return;
-    }
-#endif
-    followLanesScalar(envelopes, x, f);
-}
-
-template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE void squareRoots(Lanes4& x)
-{
-#if NEWTLARK_HAS_AVX2_KERNEL
-    if constexpr (vectorMaths)
-    {
-        squareRootsAvx2(x);
-        return;
-    }
-#endif
-    squareRootsScalar(x);
-}
+template <bool vectorMaths> using LaneHelpers = std::conditional_t<vectorMaths, VectorLanes, ScalarLanes>;
 
 template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
 {
@@ -402,7 +370,7 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float side = (wetL - wetR) / 2.0f;
 
     // Side bands split at 120, 350, 2000 and 8000 Hz.
-    lowPassLanes<vectorMaths>(sideBands, sideBandPoles, side);
+    LaneHelpers<vectorMaths>::lowPass(sideBands, sideBandPoles, side);
     const float b1 = sideBands[0];
     const float b2 = sideBands[1] - sideBands[0];
     const float b3 = sideBands[2] - sideBands[1];
@@ -415,7 +383,7 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const Lanes8 followed = {
         std::abs(0.65f * absMid + 0.35f * std::abs(side)), mid * mid, side * side, absMid, absMid, 0.0f, 0.0f, 0.0f
     };
-    followLanes<vectorMaths>(followers, followed, followerMemories);
+    LaneHelpers<vectorMaths>::follow(followers, followed, followerMemories);
 
     // Loud material gets a little less boost.
     const float levelDb = decibelsPerNeper * std::log(followers[levelFollower] + 1e-7f);
@@ -458,7 +426,7 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     lowPass(midHighPass1, pole180, mid);
     lowPass(midHighPass2, pole180, mid - midHighPass1);
     const float midHigh = mid - midHighPass1 - midHighPass2;
-    lowPassLanes<vectorMaths>(midBands, midBandPoles, midHigh);
+    LaneHelpers<vectorMaths>::lowPass(midBands, midBandPoles, midHigh);
     const float i1 = midBands[0];
     const float i2 = midBands[1] - midBands[0];
     const float i3 = (midBands[2] - midBands[1]) + 0.28f * (midHigh - midBands[2]);
@@ -472,7 +440,7 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    allpassChains<vectorMaths>(allpassStates.data() + 1, sn, cs, chain);
+    LaneHelpers<vectorMaths>::allpassChains(allpassStates.data() + 1, sn, cs, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
@@ -482,7 +450,7 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     follow(synthPower, u * u, synthAttack, synthRelease);
     Lanes4 levels = { followers[sidePowerFollower] + 1e-12f, followers[midPowerFollower] + 1e-12f,
                       midHighPower + 1e-12f, synthPower + 1e-12f };
-    squareRoots<vectorMaths>(levels);
+    LaneHelpers<vectorMaths>::squareRoots(levels);
     const float ratio = levels[0] / (levels[1] + 0.000001f) - 0.06f;
     const float r0 = std::min(8.0f, levels[2] / (levels[3] + 0.000001f));
 
