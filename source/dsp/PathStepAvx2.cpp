@@ -190,7 +190,7 @@ NEWTLARK_AVX2 inline Vec of(Vec a)
 
 // The AVX-512 form, eight lanes wide. Gathers are slow, so it takes the exponent and mantissa from getexp and
 // getmant and looks its tables up with two-register permutes: 16 mantissa cells, c their centres 1 + (j + 1/2) / 16,
-// |r| < 1/32 and a series of degree 10 (first left-out term below 2e-18), and 2^(-0.35 h) from 32 slots.
+// |r| < 1/32 and a series of degree 10 (first left-out term below 3e-18), and 2^(-0.35 h) from 32 slots.
 constexpr int wideFractionBits = 4;
 constexpr int wideCells = 1 << wideFractionBits;
 constexpr int wideSeriesDegree = 10;
