@@ -224,6 +224,9 @@ WideTables makeWideTables()
 const WideTables wideTables = makeWideTables();
 
 using Wide = __m512d;
+// The eight-lane operations take their zero-masked forms with every lane selected: the plain forms pass gcc 12 an
+// undefined input that it warns about.
+constexpr __mmask8 allLanes = 0xff;
 
 NEWTLARK_AVX512 inline Wide splatWide(double x)
 {
@@ -251,21 +254,22 @@ NEWTLARK_AVX512 inline Wide ofWide(Wide a)
     constexpr int mantissaBits = 52;
     const WideTables& t = wideTables;
 
-    const Wide e = _mm512_getexp_pd(a);
-    const Wide g = _mm512_roundscale_pd((e + splatWide(0.5)) * splatWide(1.0 / (double)exponentSteps),
-                                        _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const Wide e = _mm512_maskz_getexp_pd(allLanes, a);
+    const Wide g = _mm512_maskz_roundscale_pd(allLanes, (e + splatWide(0.5)) * splatWide(1.0 / (double)exponentSteps),
+                                              _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     const __m512i h = toIntegersWide(e - splatWide((double)exponentSteps) * g);
     const __m512i scaleExponent =
         _mm512_sub_epi64(_mm512_set1_epi64(1023), toIntegersWide(splatWide(exponentShift) * g));
-    const Wide scale = _mm512_castsi512_pd(_mm512_slli_epi64(scaleExponent, mantissaBits));
+    const Wide scale = _mm512_castsi512_pd(_mm512_maskz_slli_epi64(allLanes, scaleExponent, mantissaBits));
     const __mmask8 upperSlots = _mm512_cmpge_epi64_mask(h, _mm512_set1_epi64(wideCells));
     const Wide exponentPower =
         _mm512_mask_blend_pd(upperSlots, lookUp16(t.exponentPower, h), lookUp16(t.exponentPower + wideCells, h));
 
-    const Wide m = _mm512_getmant_pd(a, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
+    const Wide m = _mm512_maskz_getmant_pd(allLanes, a, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
     const __m512i bits = _mm512_castpd_si512(m);
     const __m512i cellShift = _mm512_set1_epi64(mantissaBits - wideFractionBits);
-    const __m512i j = _mm512_and_si512(_mm512_srlv_epi64(bits, cellShift), _mm512_set1_epi64(wideCells - 1));
+    const __m512i j =
+        _mm512_and_si512(_mm512_maskz_srlv_epi64(allLanes, bits, cellShift), _mm512_set1_epi64(wideCells - 1));
     const __m512i keptBits = _mm512_set1_epi64(~(((std::int64_t)1 << (mantissaBits - wideFractionBits)) - 1));
     const Wide c = _mm512_castsi512_pd(_mm512_and_si512(bits, keptBits)) + splatWide(0.5 / (double)wideCells);
     const Wide r = (m - c) * lookUp16(t.centreInverse, j);
@@ -293,13 +297,15 @@ NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const V
 NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     static_assert(oversampling % 2 == 0, "sub-samples in pairs");
+    constexpr __mmask8 all = saturatorPower::allLanes;
     Vec powered[oversampling];
     for (int n = 0; n < oversampling; n += 2)
     {
-        const __m512d both = _mm512_insertf64x4(_mm512_zextpd256_pd512(squared[n]), squared[n + 1], 1);
+        const __m512d both = _mm512_maskz_insertf64x4(
+            all, _mm512_maskz_insertf64x4(all, _mm512_setzero_pd(), squared[n], 0), squared[n + 1], 1);
         const __m512d result = saturatorPower::ofWide(both);
-        powered[n] = _mm512_castpd512_pd256(result);
-        powered[n + 1] = _mm512_extractf64x4_pd(result, 1);
+        powered[n] = _mm512_maskz_extractf64x4_pd(0xf, result, 0);
+        powered[n + 1] = _mm512_maskz_extractf64x4_pd(0xf, result, 1);
     }
     Vec sum = _mm256_setzero_pd();
     for (int n = 0; n < oversampling; ++n)
