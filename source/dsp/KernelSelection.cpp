@@ -1,5 +1,6 @@
 #include "dsp/Kernels.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +53,10 @@ void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output)
     {
 #if NEWTLARK_HAS_AVX2_KERNEL
     case Kernel::avx2:
-        stepPathsAvx2(echo, input, output);
+        stepPathsAvx2(echo, input[0], input[1], input[2], input[3], output);
         return;
     case Kernel::avx512:
-        stepPathsAvx512(echo, input, output);
+        stepPathsAvx512(echo, input[0], input[1], input[2], input[3], output);
         return;
 #else
     case Kernel::avx2:
@@ -86,17 +87,23 @@ void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result)
         sinesScalar(phases[n], result[n]);
 }
 
-void tanhs(Kernel kernel, const Pair& x, Pair& result)
+void tanhBatch(Kernel kernel, const GhostBatch& x, GhostBatch& result)
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if (kernel != Kernel::scalar)
+    if (kernel == Kernel::avx512)
     {
-        tanhsSse(x, result);
+        tanhBatchAvx512(x, result);
+        return;
+    }
+    if (kernel == Kernel::avx2)
+    {
+        tanhBatchAvx2(x, result);
         return;
     }
 #endif
     (void)kernel;
-    tanhsScalar(x, result);
+    for (size_t i = 0; i < x.size(); ++i)
+        result[i] = std::tanh(x[i]);
 }
 } // namespace kernels
 } // namespace warbler

@@ -22,7 +22,7 @@ enum class Kernel
 {
     scalar,
     avx2,
-    avx512, // the AVX2 kernel with the saturator's logs and exps and the modulation sines eight lanes wide
+    avx512, // the AVX2 kernel with the modulation sines and MEMORY's ghost tanh eight lanes wide
 };
 
 enum class KernelRequest
@@ -56,8 +56,12 @@ using SineBatch = std::array<Lanes, sineBatchFrames>;
 void sineBatch(Kernel kernel, const SineBatch& phases, SineBatch& result);
 
 using Pair = std::array<double, 2>;
-// tanh of two values with the given kernel.
-void tanhs(Kernel kernel, const Pair& x, Pair& result);
+
+// MEMORY's two ghosts of several frames, left and right of frame n at 2n and 2n + 1.
+constexpr int ghostBatchFrames = 8;
+using GhostBatch = std::array<double, 2 * ghostBatchFrames>;
+// tanh of a batch with a vector kernel (four or eight lanes per call).
+void tanhBatch(Kernel kernel, const GhostBatch& x, GhostBatch& result);
 
 // Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
 // high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
@@ -78,11 +82,18 @@ using WidthChainLanes = std::array<float, widthChains>;
 using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
 
 #if NEWTLARK_HAS_AVX2_KERNEL
-void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output);
-void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output);
-void tanhsSse(const Pair& x, Pair& result);
+// The inputs come one by one, in registers: the caller stores them one at a time, and a single wide load of values
+// just stored one by one would wait for the stores to complete.
+void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
+void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
+void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result);
+void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result);
 void sineBatchAvx2(const SineBatch& phases, SineBatch& result);
 void sineBatchAvx512(const SineBatch& phases, SineBatch& result);
+// The saturator's a^-0.35 for a >= 1 as the AVX2 and the AVX-512 kernel compute it.
+void saturatorPowersAvx2(const Lanes& a, Lanes& result);
+using WideLanes = std::array<double, 8>;
+void saturatorPowersAvx512(const WideLanes& a, WideLanes& result);
 #endif
 } // namespace kernels
 } // namespace warbler

@@ -1,9 +1,11 @@
 // The vector kernels: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does the
-// scalar kernel's arithmetic in the same order (no fused multiply-add is enabled, so nothing is contracted), except
-// that divisions by constants become multiplications by their reciprocals; log, exp, tanh and sin come from glibc's
-// vector maths library, within a few units in the last place of the scalar functions, and the saturator's
-// v / (1 + (kv)^2)^0.35 is computed as v * exp(-0.35 * log(1 + (kv)^2)). The AVX-512 kernel differs only in taking
-// the saturator's logs and exps, and the modulation sines of two frames, eight at a time.
+// scalar kernel's arithmetic in the same order (the library is built with -ffp-contract=off, so nothing is fused into
+// multiply-adds), except that divisions by constants (and by the clean path's drive, which only the tone refresh
+// changes) become multiplications by their reciprocals; tanh and sin come from glibc's vector maths library, within
+// a few units in the last place of the scalar functions; and the saturator's v / (1 + (kv)^2)^0.35 is computed as
+// v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within a few units in the last place of
+// pow). The AVX-512 kernel differs only in taking the saturator's powers (in a form of their own, as accurate), the
+// modulation sines and MEMORY's ghosts eight at a time.
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
@@ -14,6 +16,8 @@
 #include "dsp/VectorMathsAvx2.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace warbler::kernels
 {
@@ -89,29 +93,219 @@ NEWTLARK_AVX2 inline void storeBurn(BurnLanes b, std::array<TapeEcho::BurnState,
     _mm256_storeu_pd(&states[3].lastInput, b.envelope);
 }
 
+// a^-0.35 for a >= 1, to within a few units in the last place, without log and exp. With a = 2^e m, m in [1, 2),
+// e = 20 g + h (h in 0..19) and m = c (1 + r), c = m cut to seven fraction bits:
+//     a^-0.35 = 2^(-7 g) * 2^(-0.35 h) * c^-0.35 * (1 + r)^-0.35,
+// the first factor a power of two (corrected for the exponent's rounding), the middle two from tables and the last
+// a Taylor polynomial in 0 <= r < 2^-7 whose first left-out term is below 2e-18.
+namespace saturatorPower
+{
+constexpr int fractionBits = 7;
+constexpr int mantissaSteps = 1 << fractionBits;
+constexpr int exponentSteps = 20;     // -0.35 h takes 20 fractional values
+constexpr double exponentShift = 7.0; // 0.35 * exponentSteps
+// The exponent is the double nearest 0.35, a little below it, so 2^(-20 * 0.35 g) is 2^(-7 g) * (1 + shiftError * g)
+// to far below one unit in the last place (shiftError is about 3e-16; the product is computed exactly in the x86
+// extended format).
+constexpr double shiftError =
+    (double)((7.0L - 20.0L * (long double)saturationExponent) * 0.693147180559945309417232121458176568L);
+constexpr int seriesDegree = 7;
+
+struct Tables
+{
+    alignas(64) double exponentPower[exponentSteps]; // 2^(-0.35 h)
+    alignas(64) double mantissaPower[mantissaSteps]; // c^-0.35, c = 1 + j / 128
+    alignas(64) double mantissaInverse[mantissaSteps];
+    double series[seriesDegree + 1]; // binomial coefficients of (1 + r)^-0.35
+};
+
+Tables makeTables()
+{
+    Tables t {};
+    for (int h = 0; h < exponentSteps; ++h)
+        t.exponentPower[h] = std::pow(2.0, -saturationExponent * (double)h);
+    for (int j = 0; j < mantissaSteps; ++j)
+    {
+        const double c = 1.0 + (double)j / (double)mantissaSteps;
+        t.mantissaPower[j] = std::pow(c, -saturationExponent);
+        t.mantissaInverse[j] = 1.0 / c;
+    }
+    t.series[0] = 1.0;
+    for (int n = 1; n <= seriesDegree; ++n)
+        t.series[n] = t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+    return t;
+}
+
+// Filled when the library loads, never on the audio thread.
+const Tables tables = makeTables();
+
+NEWTLARK_AVX2 inline __m256i bitsOf(double x)
+{
+    return _mm256_castpd_si256(splat(x));
+}
+
+// Small non-negative whole numbers held as doubles, as 64-bit integers (and back), through the 2^52 offset.
+constexpr double wholeOffset = 4503599627370496.0; // 2^52
+
+NEWTLARK_AVX2 inline __m256i toIntegers(Vec whole)
+{
+    return _mm256_sub_epi64(_mm256_castpd_si256(whole + splat(wholeOffset)), bitsOf(wholeOffset));
+}
+
+NEWTLARK_AVX2 inline Vec toDoubles(__m256i whole)
+{
+    return _mm256_castsi256_pd(_mm256_or_si256(whole, bitsOf(wholeOffset))) - splat(wholeOffset);
+}
+
+NEWTLARK_AVX2 inline Vec of(Vec a)
+{
+    constexpr int mantissaBits = 52;
+    const __m256i bits = _mm256_castpd_si256(a);
+    const __m256i fraction = _mm256_and_si256(bits, _mm256_set1_epi64x(((std::int64_t)1 << mantissaBits) - 1));
+
+    // The exponent e = 20 g + h; (e + 0.5) / 20 is at least 1/40 away from a whole number, so its floor is g.
+    const Vec e = toDoubles(_mm256_srli_epi64(bits, mantissaBits)) - splat(1023.0);
+    const Vec g = _mm256_floor_pd((e + splat(0.5)) * splat(1.0 / (double)exponentSteps));
+    const __m256i h = toIntegers(e - splat((double)exponentSteps) * g);
+    const __m256i scaleExponent = _mm256_sub_epi64(_mm256_set1_epi64x(1023), toIntegers(splat(exponentShift) * g));
+    const Vec scale = _mm256_castsi256_pd(_mm256_slli_epi64(scaleExponent, mantissaBits));
+
+    const __m256i j = _mm256_srli_epi64(fraction, mantissaBits - fractionBits);
+    const __m256i one = bitsOf(1.0);
+    const Vec m = _mm256_castsi256_pd(_mm256_or_si256(fraction, one));
+    const __m256i cutMask = _mm256_set1_epi64x((std::int64_t)(mantissaSteps - 1) << (mantissaBits - fractionBits));
+    const Vec c = _mm256_castsi256_pd(_mm256_or_si256(_mm256_and_si256(fraction, cutMask), one));
+    const Vec r = (m - c) * _mm256_i64gather_pd(tables.mantissaInverse, j, 8);
+
+    Vec series = splat(tables.series[seriesDegree]);
+    for (int n = seriesDegree - 1; n >= 0; --n)
+        series = splat(tables.series[n]) + r * series;
+
+    const Vec tabled =
+        _mm256_i64gather_pd(tables.exponentPower, h, 8) * _mm256_i64gather_pd(tables.mantissaPower, j, 8);
+    const Vec power = (scale + scale * (splat(shiftError) * g)) * (tabled * series);
+    // (1 + (kv)^2) overflows only for absurd levels; the power of infinity is 0, as exp(-0.35 log a) gives.
+    return _mm256_andnot_pd(_mm256_cmp_pd(a, splat(HUGE_VAL), _CMP_EQ_OQ), power);
+}
+
+// The AVX-512 form, eight lanes wide. Gathers are slow, so it takes the exponent and mantissa from getexp and
+// getmant and looks its tables up with two-register permutes: 16 mantissa cells, c their centres 1 + (j + 1/2) / 16,
+// |r| < 1/32 and a series of degree 10 (first left-out term below 3e-18), and 2^(-0.35 h) from 32 slots.
+constexpr int wideFractionBits = 4;
+constexpr int wideCells = 1 << wideFractionBits;
+constexpr int wideSeriesDegree = 10;
+constexpr int wideExponentSlots = 32;
+
+struct WideTables
+{
+    alignas(64) double centreInverse[wideCells]; // 1 / c
+    alignas(64) double centrePower[wideCells];   // c^-0.35
+    alignas(64) double exponentPower[wideExponentSlots];
+    double series[wideSeriesDegree + 1];
+};
+
+WideTables makeWideTables()
+{
+    WideTables t {};
+    for (int j = 0; j < wideCells; ++j)
+    {
+        const double c = 1.0 + ((double)j + 0.5) / (double)wideCells;
+        t.centreInverse[j] = 1.0 / c;
+        t.centrePower[j] = std::pow(c, -saturationExponent);
+    }
+    for (int h = 0; h < exponentSteps; ++h)
+        t.exponentPower[h] = tables.exponentPower[h];
+    for (int n = 0; n <= wideSeriesDegree; ++n)
+        t.series[n] = n <= seriesDegree ? tables.series[n]
+                                        : t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+    return t;
+}
+
+const WideTables wideTables = makeWideTables();
+
+using Wide = __m512d;
+// The eight-lane operations take their zero-masked forms with every lane selected: the plain forms pass gcc 12 an
+// undefined input that it warns about.
+constexpr __mmask8 allLanes = 0xff;
+
+NEWTLARK_AVX512 inline Wide splatWide(double x)
+{
+    return _mm512_set1_pd(x);
+}
+
+NEWTLARK_AVX512 inline __m512i bitsOfWide(double x)
+{
+    return _mm512_castpd_si512(splatWide(x));
+}
+
+NEWTLARK_AVX512 inline __m512i toIntegersWide(Wide whole)
+{
+    return _mm512_sub_epi64(_mm512_castpd_si512(whole + splatWide(wholeOffset)), bitsOfWide(wholeOffset));
+}
+
+// table[index] for 16 entries (the low four bits of the index).
+NEWTLARK_AVX512 inline Wide lookUp16(const double* table, __m512i index)
+{
+    return _mm512_permutex2var_pd(_mm512_load_pd(table), index, _mm512_load_pd(table + 8));
+}
+
+NEWTLARK_AVX512 inline Wide ofWide(Wide a)
+{
+    constexpr int mantissaBits = 52;
+    const WideTables& t = wideTables;
+
+    const Wide e = _mm512_maskz_getexp_pd(allLanes, a);
+    const Wide g = _mm512_maskz_roundscale_pd(allLanes, (e + splatWide(0.5)) * splatWide(1.0 / (double)exponentSteps),
+                                              _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512i h = toIntegersWide(e - splatWide((double)exponentSteps) * g);
+    const __m512i scaleExponent =
+        _mm512_sub_epi64(_mm512_set1_epi64(1023), toIntegersWide(splatWide(exponentShift) * g));
+    const Wide scale = _mm512_castsi512_pd(_mm512_maskz_slli_epi64(allLanes, scaleExponent, mantissaBits));
+    const __mmask8 upperSlots = _mm512_cmpge_epi64_mask(h, _mm512_set1_epi64(wideCells));
+    const Wide exponentPower =
+        _mm512_mask_blend_pd(upperSlots, lookUp16(t.exponentPower, h), lookUp16(t.exponentPower + wideCells, h));
+
+    const Wide m = _mm512_maskz_getmant_pd(allLanes, a, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_src);
+    const __m512i bits = _mm512_castpd_si512(m);
+    const __m512i cellShift = _mm512_set1_epi64(mantissaBits - wideFractionBits);
+    const __m512i j =
+        _mm512_and_si512(_mm512_maskz_srlv_epi64(allLanes, bits, cellShift), _mm512_set1_epi64(wideCells - 1));
+    const __m512i keptBits = _mm512_set1_epi64(~(((std::int64_t)1 << (mantissaBits - wideFractionBits)) - 1));
+    const Wide c = _mm512_castsi512_pd(_mm512_and_si512(bits, keptBits)) + splatWide(0.5 / (double)wideCells);
+    const Wide r = (m - c) * lookUp16(t.centreInverse, j);
+
+    Wide series = splatWide(t.series[wideSeriesDegree]);
+    for (int n = wideSeriesDegree - 1; n >= 0; --n)
+        series = splatWide(t.series[n]) + r * series;
+
+    const Wide tabled = exponentPower * lookUp16(t.centrePower, j);
+    const Wide power = (scale + scale * (splatWide(shiftError) * g)) * (tabled * series);
+    return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, splatWide(HUGE_VAL), _CMP_NEQ_UQ), power);
+}
+} // namespace saturatorPower
+
 // The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).
 NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     Vec sum = _mm256_setzero_pd();
     for (int n = 0; n < oversampling; ++n)
-        sum = sum + shaped[n] * _ZGVdN4v_exp(splat(-saturationExponent) * _ZGVdN4v_log(squared[n]));
+        sum = sum + shaped[n] * saturatorPower::of(squared[n]);
     return sum;
 }
 
-// The same with two sub-samples per eight-lane call: half the calls into the maths library.
+// The same with two sub-samples per eight-lane vector.
 NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
+    static_assert(oversampling % 2 == 0, "sub-samples in pairs");
+    constexpr __mmask8 all = saturatorPower::allLanes;
     Vec powered[oversampling];
     for (int n = 0; n < oversampling; n += 2)
     {
-        // Through memory rather than with insert and extract, whose gcc 12 forms warn about their undefined inputs.
-        alignas(64) double both[8];
-        _mm256_store_pd(both, squared[n]);
-        _mm256_store_pd(both + 4, squared[n + 1]);
-        const __m512d result = _ZGVeN8v_exp(_mm512_set1_pd(-saturationExponent) * _ZGVeN8v_log(_mm512_load_pd(both)));
-        _mm512_store_pd(both, result);
-        powered[n] = _mm256_load_pd(both);
-        powered[n + 1] = _mm256_load_pd(both + 4);
+        const __m512d both = _mm512_maskz_insertf64x4(
+            all, _mm512_maskz_insertf64x4(all, _mm512_setzero_pd(), squared[n], 0), squared[n + 1], 1);
+        const __m512d result = saturatorPower::ofWide(both);
+        powered[n] = _mm512_maskz_extractf64x4_pd(0xf, result, 0);
+        powered[n + 1] = _mm512_maskz_extractf64x4_pd(0xf, result, 1);
     }
     Vec sum = _mm256_setzero_pd();
     for (int n = 0; n < oversampling; ++n)
@@ -221,8 +415,7 @@ NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
     b.lastInput = x;
     storeBurn(b, states);
 
-    const Vec burnDrive = splat(echo.burnDrive);
-    const Vec clean = _ZGVdN4v_tanh(x * burnDrive) / burnDrive;
+    const Vec clean = _ZGVdN4v_tanh(x * splat(echo.burnDrive)) * splat(1.0 / echo.burnDrive);
     if (burning)
         return clean + (b.darkened - clean) * splat(burn);
     return clean;
@@ -284,11 +477,11 @@ NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, 
     return _mm256_blend_pd(x, out, outputLanesMask);
 }
 
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lanes& output, bool wide)
+NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, Vec input, Lanes& output, bool wide)
 {
     static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
     TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, load(input), echo.burnCurrent, wide);
+    Vec a = tapeBurnLanes(echo, input, echo.burnCurrent, wide);
     a = tone(p, echo, a);
     a = headBump(p, echo, a);
     a = highPass(p, echo, a);
@@ -296,14 +489,14 @@ NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, const Lanes& input, Lane
 }
 } // namespace
 
-NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, input, output, false);
+    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, false);
 }
 
-NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, const Lanes& input, Lanes& output)
+NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, input, output, true);
+    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, true);
 }
 
 NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)
@@ -320,10 +513,27 @@ NEWTLARK_AVX512 void sineBatchAvx512(const SineBatch& phases, SineBatch& result)
         _mm512_storeu_pd(result[n].data(), _ZGVeN8v_sin(_mm512_loadu_pd(phases[n].data())));
 }
 
-// Two values fill one SSE vector.
-void tanhsSse(const Pair& x, Pair& result)
+NEWTLARK_AVX2 void saturatorPowersAvx2(const Lanes& a, Lanes& result)
 {
-    _mm_storeu_pd(result.data(), _ZGVbN2v_tanh(_mm_loadu_pd(x.data())));
+    store(result, saturatorPower::of(load(a)));
+}
+
+NEWTLARK_AVX512 void saturatorPowersAvx512(const WideLanes& a, WideLanes& result)
+{
+    _mm512_storeu_pd(result.data(), saturatorPower::ofWide(_mm512_loadu_pd(a.data())));
+}
+
+NEWTLARK_AVX2 void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result)
+{
+    for (size_t i = 0; i < x.size(); i += numLanes)
+        _mm256_storeu_pd(result.data() + i, _ZGVdN4v_tanh(_mm256_loadu_pd(x.data() + i)));
+}
+
+NEWTLARK_AVX512 void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result)
+{
+    static_assert(ghostBatchFrames % 4 == 0, "eight values fill one vector");
+    for (size_t i = 0; i < x.size(); i += 8)
+        _mm512_storeu_pd(result.data() + i, _ZGVeN8v_tanh(_mm512_loadu_pd(x.data() + i)));
 }
 } // namespace warbler::kernels
 

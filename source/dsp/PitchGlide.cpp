@@ -125,17 +125,23 @@ double PitchGlide::nextOffset(double peak, double delaySeconds, int mode, double
     const double c = coefficient25ms;
 
     const double targetDepth = std::isfinite(depthTarget) ? dsp::clamp(depthTarget, 0.0, 1.0) : 1.0;
-    depth += (targetDepth - depth) * c;
+    if (!dsp::exactlyEqual(depth, targetDepth))
+        depth += (targetDepth - depth) * c;
 
     const double targetPeriod = std::max(1.0, delaySeconds * sampleRate);
     if (dsp::exactlyEqual(period, 0.0))
         period = targetPeriod;
-    period += (targetPeriod - period) * c;
+    if (!dsp::exactlyEqual(period, targetPeriod))
+        period += (targetPeriod - period) * c;
 
     for (int k = 1; k <= numModes; ++k)
     {
+        // A weight at exactly 0 heading for 0 stays there; most are, so the update is left out for them.
+        double& weight = weights[(size_t)k - 1];
+        if (mode != k && dsp::exactlyEqual(weight, 0.0))
+            continue;
         const double target = mode == k ? 1.0 : 0.0;
-        weights[(size_t)k - 1] += (target - weights[(size_t)k - 1]) * c;
+        weight += (target - weight) * c;
     }
 
     // Park after a short silence at the taps so the next repeat starts its bend at the beginning of the curve.

@@ -67,11 +67,15 @@ double Squish::gain(double level, int mode)
         const double r = level > envelope ? attack[(size_t)i] : release[(size_t)i];
         envelope = r * envelope + (1.0 - r) * level;
 
+        // A weight at its target stays there.
         double& weight = weights[(size_t)i];
         const double target = mode == i + 1 ? 1.0 : 0.0;
-        weight += (target - weight) * modeCoefficient;
-        if (std::abs(target - weight) < weightSnap)
-            weight = target;
+        if (!dsp::exactlyEqual(weight, target))
+        {
+            weight += (target - weight) * modeCoefficient;
+            if (std::abs(target - weight) < weightSnap)
+                weight = target;
+        }
 
         if (!dsp::exactlyEqual(weight, 0.0))
         {

@@ -126,8 +126,15 @@ void updateDelayTime(TapeEcho& echo)
     echo.delayCurrent = base + (echo.delayTarget - base) * echo.coefficient40ms;
 }
 
+// A value that has reached its target stays there (the update would give the target again), so the update is left
+// out for it; most controls sit at their targets most of the time.
 void smoothToward(double& current, double target, double coefficient, double snap)
 {
+    if (dsp::exactlyEqual(current, target))
+    {
+        current = target;
+        return;
+    }
     current += (target - current) * coefficient;
     if (std::abs(target - current) < snap)
         current = target;
@@ -139,13 +146,17 @@ void smoothControls(TapeEcho& echo)
     smoothToward(echo.echoCurrent, echo.echoTarget, c, controlSnap);
     smoothToward(echo.mixCurrent, echo.mixTarget, c, mixSnap);
     smoothToward(echo.memoryCurrent, echo.memoryTarget, c, controlSnap);
-    echo.pingPongCurrent += (echo.pingPongTarget - echo.pingPongCurrent) * c;
+    if (!dsp::exactlyEqual(echo.pingPongCurrent, echo.pingPongTarget))
+        echo.pingPongCurrent += (echo.pingPongTarget - echo.pingPongCurrent) * c;
     smoothToward(echo.burnCurrent, echo.burnTarget, c, controlSnap);
 }
 
 void smoothAmount(double& amount, bool engaged, double coefficient)
 {
-    amount += ((engaged ? 1.0 : 0.0) - amount) * coefficient;
+    const double target = engaged ? 1.0 : 0.0;
+    if (dsp::exactlyEqual(amount, target))
+        return;
+    amount += (target - amount) * coefficient;
     if (amount < amountSnap)
         amount = 0.0;
 }
@@ -154,8 +165,10 @@ void smoothAmount(double& amount, bool engaged, double coefficient)
 void updateFilters(TapeEcho& echo)
 {
     const double c = echo.filterCoefficient;
-    echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
-    echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
+    if (!dsp::exactlyEqual(echo.hpLogCurrent, echo.hpLogFrequency))
+        echo.hpLogCurrent += (echo.hpLogFrequency - echo.hpLogCurrent) * c;
+    if (!dsp::exactlyEqual(echo.lpLogCurrent, echo.lpLogFrequency))
+        echo.lpLogCurrent += (echo.lpLogFrequency - echo.lpLogCurrent) * c;
     smoothAmount(echo.hpAmount, highPassEngaged(echo.hpFrequency), c);
     smoothAmount(echo.lpAmount, lowPassEngaged(echo.lpFrequency), c);
 
@@ -249,18 +262,59 @@ struct WriteContext
     double pingPong;
 };
 
-// The inputs of the feedback and output path of one channel, without the MEMORY ghost; band is the ghost's band-pass.
-void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& input, double& band)
+// The MEMORY ghost of one channel at a main line index, band-passed to about 30..2200 Hz, times the drive of its tanh.
+double drivenGhost(TapeEcho& echo, size_t ch, unsigned index)
 {
-    const int other = 1 - ch;
-    TapeEcho::MemoryBand& memory = echo.memoryBands[(size_t)ch];
-
-    // The MEMORY ghost is the oldest sample of the main line, band-passed to about 30..2200 Hz.
-    const double ghost = echo.mainLines[(size_t)ch][echo.mainWriteIndex];
+    TapeEcho::MemoryBand& memory = echo.memoryBands[ch];
+    const double ghost = echo.mainLines[ch][index];
     memory.lowPass += (ghost - memory.lowPass) * echo.coefficient2200Hz;
     memory.highPass += (memory.lowPass - memory.highPass) * echo.coefficient30Hz;
-    band = memory.lowPass - memory.highPass;
+    return ghostDrive * (memory.lowPass - memory.highPass);
+}
 
+// The saturated ghosts of both channels, tanh(ghostDrive * band), for this frame; the ghost is the oldest sample of
+// the main line, read before this frame overwrites it. With the gain exactly 0 the tanh is not needed (the band-pass
+// still runs).
+kernels::Pair shapedGhosts(TapeEcho& echo, bool needed)
+{
+    if (echo.kernel == Kernel::scalar)
+    {
+        const kernels::Pair driven { drivenGhost(echo, 0, echo.mainWriteIndex),
+                                     drivenGhost(echo, 1, echo.mainWriteIndex) };
+        kernels::Pair shaped {};
+        if (needed)
+            kernels::tanhsScalar(driven, shaped);
+        return shaped;
+    }
+
+    TapeEcho::GhostsAhead& ahead = echo.ghostsAhead;
+    if (ahead.next == kernels::ghostBatchFrames)
+    {
+        const size_t length = echo.mainLines[0].size();
+        unsigned index = echo.mainWriteIndex;
+        for (size_t n = 0; n < (size_t)kernels::ghostBatchFrames; ++n)
+        {
+            ahead.driven[2 * n] = drivenGhost(echo, 0, index);
+            ahead.driven[2 * n + 1] = drivenGhost(echo, 1, index);
+            if (++index >= length)
+                index = 0;
+        }
+        ahead.shapedReady = false;
+        ahead.next = 0;
+    }
+    const auto n = (size_t)ahead.next++;
+    if (needed && !ahead.shapedReady)
+    {
+        kernels::tanhBatch(echo.kernel, ahead.driven, ahead.shaped);
+        ahead.shapedReady = true;
+    }
+    return { ahead.shaped[2 * n], ahead.shaped[2 * n + 1] };
+}
+
+// The inputs of the feedback and output path of one channel, without the MEMORY ghost.
+void pathInputs(const WriteContext& w, int ch, kernels::Lanes& input)
+{
+    const int other = 1 - ch;
     // Ping-pong crosses the feedback between channels; above unity loop gain, large signals are squashed.
     const double f = (1.0 - w.pingPong) * w.feedbackTap[ch] + w.pingPong * w.feedbackTap[other];
     // Below unity loop gain the limiter's divisor is exactly 1.
@@ -274,13 +328,12 @@ void pathInputs(TapeEcho& echo, const WriteContext& w, int ch, kernels::Lanes& i
 
 // Adds the saturated MEMORY ghost of both channels to their output path inputs. At MEMORY 0 the ghost term is an
 // exact zero, so its tanh is left out.
-void addGhosts(const TapeEcho& echo, const WriteContext& w, const kernels::Pair& bands, kernels::Lanes& input)
+void addGhosts(TapeEcho& echo, const WriteContext& w, kernels::Lanes& input)
 {
-    if (dsp::exactlyEqual(w.memoryGain, 0.0))
+    const bool heard = !dsp::exactlyEqual(w.memoryGain, 0.0);
+    const kernels::Pair shaped = shapedGhosts(echo, heard);
+    if (!heard)
         return;
-    const kernels::Pair driven { ghostDrive * bands[0], ghostDrive * bands[1] };
-    kernels::Pair shaped;
-    kernels::tanhs(echo.kernel, driven, shaped);
     for (size_t ch = 0; ch < 2; ++ch)
     {
         double& y = input[TapeEcho::outputLane + ch];
@@ -292,10 +345,9 @@ void addGhosts(const TapeEcho& echo, const WriteContext& w, const kernels::Pair&
 void writeLines(TapeEcho& echo, const WriteContext& w)
 {
     kernels::Lanes input;
-    kernels::Pair bands;
-    pathInputs(echo, w, 0, input, bands[0]);
-    pathInputs(echo, w, 1, input, bands[1]);
-    addGhosts(echo, w, bands, input);
+    pathInputs(w, 0, input);
+    pathInputs(w, 1, input);
+    addGhosts(echo, w, input);
 
     kernels::Lanes output;
     kernels::stepPaths(echo.kernel, echo, input, output);

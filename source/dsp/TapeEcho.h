@@ -163,6 +163,17 @@ struct TapeEcho
         int next = kernels::sineBatchFrames;
     };
     ModulationAhead modulationAhead;
+    // The vector kernels band-pass MEMORY's ghosts a batch of frames ahead: they are the oldest samples of the main
+    // lines, which no write reaches before they are used. Their tanh is taken for the whole batch in as few calls
+    // as the vector width allows, once MEMORY is heard. next == frames means that all have been used.
+    struct GhostsAhead
+    {
+        kernels::GhostBatch driven {}; // ghostDrive * band
+        kernels::GhostBatch shaped {}; // tanh of driven, once shapedReady
+        bool shapedReady = false;
+        int next = kernels::ghostBatchFrames;
+    };
+    GhostsAhead ghostsAhead;
 
     std::array<MemoryBand, 2> memoryBands {};
     PathLanes paths;

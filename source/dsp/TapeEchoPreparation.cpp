@@ -53,6 +53,7 @@ void resetRunningState(TapeEcho& echo)
     echo.flutterPhase = 0.0;
     echo.fastFlutterPhase = 0.0;
     echo.modulationAhead = {};
+    echo.ghostsAhead = {};
     echo.driftTarget = 0.0;
     echo.driftCurrent = 0.0;
     echo.noiseState = noiseSeed;

@@ -12,21 +12,17 @@
 #define NEWTLARK_AVX2 __attribute__((target("avx2")))
 #define NEWTLARK_AVX512 __attribute__((target("avx2,avx512f")))
 
-// Four doubles or eight floats per call (AVX2 calling convention), two doubles or four floats (SSE), or eight doubles
+// Four doubles or eight floats per call (AVX2 calling convention), four floats (SSE), or eight doubles
 // (AVX-512).
 extern "C"
 {
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_exp(__m256d);
-    NEWTLARK_AVX2 __m256d _ZGVdN4v_log(__m256d);
     NEWTLARK_AVX2 __m256d _ZGVdN4v_sin(__m256d);
     NEWTLARK_AVX2 __m256d _ZGVdN4v_tanh(__m256d);
     NEWTLARK_AVX2 __m256 _ZGVdN8v_sinf(__m256);
     NEWTLARK_AVX2 __m256 _ZGVdN8v_cosf(__m256);
-    __m128d _ZGVbN2v_tanh(__m128d);
     __m128 _ZGVbN4v_tanhf(__m128);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_exp(__m512d);
-    NEWTLARK_AVX512 __m512d _ZGVeN8v_log(__m512d);
     NEWTLARK_AVX512 __m512d _ZGVeN8v_sin(__m512d);
+    NEWTLARK_AVX512 __m512d _ZGVeN8v_tanh(__m512d);
 }
 
 #endif

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace warbler
 {
@@ -53,6 +54,31 @@ void follow(float& envelope, float x, float attack, float release)
     envelope = k * envelope + (1.0f - k) * x;
 }
 
+using Lanes4 = WidthEnhancer::Lanes4;
+using Lanes8 = WidthEnhancer::Lanes8;
+
+WidthEnhancer::OnePoles onePoles(const Lanes4& poles)
+{
+    WidthEnhancer::OnePoles result;
+    result.pole = poles;
+    for (size_t i = 0; i < poles.size(); ++i)
+        result.complement[i] = 1.0f - poles[i];
+    return result;
+}
+
+WidthEnhancer::Followers followerCoefficients(const Lanes8& attack, const Lanes8& release)
+{
+    WidthEnhancer::Followers result;
+    result.attack = attack;
+    result.release = release;
+    for (size_t i = 0; i < attack.size(); ++i)
+    {
+        result.attackComplement[i] = 1.0f - attack[i];
+        result.releaseComplement[i] = 1.0f - release[i];
+    }
+    return result;
+}
+
 float allpass(float& state, float g, float x)
 {
     const float y = state - g * x;
@@ -71,31 +97,122 @@ template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float divideByConstant(float 
         return x / c;
 }
 
-// Every allpass stage of every chain; x is replaced by the chain outputs.
-void allpassChainsScalar(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+// The chains' gains, modulated by the slow oscillator's sine sn and cosine cs. Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
+kernels::WidthChainGains chainGains(float sn, float cs)
 {
-    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
-        for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
-            x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
+    return { {
+        { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
+          -(0.58f + 0.012f * sn), 0.0f, 0.0f },
+        { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
+        { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
+          0.34f + 0.009f * cs, 0.0f, 0.0f },
+    } };
 }
+
+// The lane helpers, in the scalar kernel's form: one lane after the other.
+struct ScalarLanes
+{
+    // lowPass in every lane, all on the same input.
+    static void lowPass(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            states[i] = poles.pole[i] * states[i] + poles.complement[i] * x;
+    }
+
+    // follow in every lane.
+    static void follow(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+    {
+        for (size_t i = 0; i < envelopes.size(); ++i)
+        {
+            const bool rising = x[i] > envelopes[i];
+            const float k = rising ? f.attack[i] : f.release[i];
+            const float complement = rising ? f.attackComplement[i] : f.releaseComplement[i];
+            envelopes[i] = k * envelopes[i] + complement * x[i];
+        }
+    }
+
+    // The square root of every lane.
+    static void squareRoots(Lanes4& x)
+    {
+        for (float& value : x)
+            value = std::sqrt(value);
+    }
+
+    // Every allpass stage of every chain; x is replaced by the chain outputs.
+    static void allpassChains(float* states, float sn, float cs, ChainLanes& x)
+    {
+        const kernels::WidthChainGains gains = chainGains(sn, cs);
+        for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+            for (size_t c = 0; c < (size_t)WidthEnhancer::chainLanes; ++c)
+                x[c] = allpass(states[stage * (size_t)WidthEnhancer::chainLanes + c], gains[stage][c], x[c]);
+    }
+};
 
 #if NEWTLARK_HAS_AVX2_KERNEL
 static_assert(kernels::widthBatch == 8 && kernels::widthChains == 8, "one 256-bit vector of floats each");
 
-// The same in one vector: y = s - g x, then s = x + g y, in every lane.
-NEWTLARK_AVX2 void allpassChainsAvx2(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
+// chainGains as constant + (sine part * sn + cosine part * cs) per lane. In every lane one of the two parts is 0,
+// which adds an exact zero, and a negated sum is the sum of the negated terms, so the gains are the same bits.
+struct ChainGainTerms
 {
-    __m256 v = _mm256_loadu_ps(x.data());
-    for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+    ChainLanes constant, sinePart, cosinePart;
+};
+constexpr ChainGainTerms chainGainTerms[WidthEnhancer::chainStages] = {
+    { { 0.72f, -0.62f, 0.68f, -0.7f, 0.52f, -0.58f, 0.0f, 0.0f },
+      { 0.012f, 0.0f, 0.0f, 0.012f, 0.0f, -0.012f, 0.0f, 0.0f },
+      { 0.0f, -0.009f, -0.009f, 0.0f, 0.009f, 0.0f, 0.0f, 0.0f } },
+    { { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f }, {}, {} },
+    { { 0.31f, 0.18f, 0.15f, 0.24f, -0.12f, 0.34f, 0.0f, 0.0f },
+      { 0.0f, -0.012f, 0.012f, 0.0f, -0.012f, 0.0f, 0.0f, 0.0f },
+      { 0.009f, 0.0f, 0.0f, 0.009f, 0.0f, 0.009f, 0.0f, 0.0f } },
+};
+
+// The same helpers for the vector kernels: every lane at once, with the scalar arithmetic in each (the same bits).
+struct Avx2Lanes
+{
+    // The chains in one vector: y = s - g x, then s = x + g y, in every lane.
+    NEWTLARK_AVX2 static void allpassChains(float* states, float sn, float cs, ChainLanes& x)
     {
-        float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
-        const __m256 g = _mm256_loadu_ps(gains[stage].data());
-        const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
-        _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
-        v = y;
+        const __m256 sine = _mm256_set1_ps(sn);
+        const __m256 cosine = _mm256_set1_ps(cs);
+        __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        for (size_t stage = 0; stage < (size_t)WidthEnhancer::chainStages; ++stage)
+        {
+            const ChainGainTerms& terms = chainGainTerms[stage];
+            const __m256 modulation = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(terms.sinePart.data()), sine),
+                                                    _mm256_mul_ps(_mm256_loadu_ps(terms.cosinePart.data()), cosine));
+            const __m256 g = _mm256_add_ps(_mm256_loadu_ps(terms.constant.data()), modulation);
+            float* s = states + stage * (size_t)WidthEnhancer::chainLanes;
+            const __m256 y = _mm256_sub_ps(_mm256_loadu_ps(s), _mm256_mul_ps(g, v));
+            _mm256_storeu_ps(s, _mm256_add_ps(v, _mm256_mul_ps(g, y)));
+            v = y;
+        }
+        _mm256_storeu_ps(x.data(), v);
     }
-    _mm256_storeu_ps(x.data(), v);
-}
+
+    NEWTLARK_AVX2 static void lowPass(Lanes4& states, const WidthEnhancer::OnePoles& poles, float x)
+    {
+        const __m128 s = _mm_mul_ps(_mm_loadu_ps(poles.pole.data()), _mm_loadu_ps(states.data()));
+        _mm_storeu_ps(states.data(), _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(poles.complement.data()), _mm_set1_ps(x))));
+    }
+
+    NEWTLARK_AVX2 static void follow(Lanes8& envelopes, const Lanes8& x, const WidthEnhancer::Followers& f)
+    {
+        const __m256 e = _mm256_loadu_ps(envelopes.data());
+        // Built in registers: one wide load of values just stored one by one would wait for the stores to complete.
+        const __m256 v = _mm256_setr_ps(x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7]);
+        const __m256 rising = _mm256_cmp_ps(v, e, _CMP_GT_OQ);
+        const __m256 k = _mm256_blendv_ps(_mm256_loadu_ps(f.release.data()), _mm256_loadu_ps(f.attack.data()), rising);
+        const __m256 complement = _mm256_blendv_ps(_mm256_loadu_ps(f.releaseComplement.data()),
+                                                   _mm256_loadu_ps(f.attackComplement.data()), rising);
+        _mm256_storeu_ps(envelopes.data(), _mm256_add_ps(_mm256_mul_ps(k, e), _mm256_mul_ps(complement, v)));
+    }
+
+    NEWTLARK_AVX2 static void squareRoots(Lanes4& x)
+    {
+        _mm_storeu_ps(x.data(), _mm_sqrt_ps(_mm_setr_ps(x[0], x[1], x[2], x[3])));
+    }
+};
 
 NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::WidthBatch& second,
                              kernels::WidthBatch& sinFirst, kernels::WidthBatch& sinSecond,
@@ -109,18 +226,13 @@ NEWTLARK_AVX2 void sinesAvx2(const kernels::WidthBatch& first, const kernels::Wi
 }
 #endif
 
-template <bool vectorMaths>
-NEWTLARK_ALWAYS_INLINE void allpassChains(float* states, const kernels::WidthChainGains& gains, ChainLanes& x)
-{
+// The lane helpers of a kernel's body.
 #if NEWTLARK_HAS_AVX2_KERNEL
-    if constexpr (vectorMaths)
-    {
-        allpassChainsAvx2(states, gains, x);
-        return;
-    }
+using VectorLanes = Avx2Lanes;
+#else
+using VectorLanes = ScalarLanes;
 #endif
-    allpassChainsScalar(states, gains, x);
-}
+template <bool vectorMaths> using LaneHelpers = std::conditional_t<vectorMaths, VectorLanes, ScalarLanes>;
 
 template <bool vectorMaths> NEWTLARK_ALWAYS_INLINE float tanhF(float x)
 {
@@ -175,23 +287,15 @@ void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernel
     ahead = ModulationAhead {};
 
     amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
-    pole120 = pole(120.0f, fs);
-    pole350 = pole(350.0f, fs);
-    pole2000 = pole(2000.0f, fs);
-    pole8000 = pole(8000.0f, fs);
-    levelAttack = memory(0.045f, fs);
-    levelRelease = memory(0.42f, fs);
+    sideBandPoles = onePoles({ pole(120.0f, fs), pole(350.0f, fs), pole(2000.0f, fs), pole(8000.0f, fs) });
     dcPole = pole(8.0f, fs);
     powerAttack = memory(0.07f, fs);
     powerRelease = memory(0.85f, fs);
-    fastAttack = memory(0.0015f, fs);
-    fastRelease = memory(0.065f, fs);
-    slowAttack = memory(0.032f, fs);
-    slowRelease = memory(0.31f, fs);
+    followerMemories = followerCoefficients(
+        { memory(0.045f, fs), powerAttack, powerAttack, memory(0.0015f, fs), memory(0.032f, fs), 0.0f, 0.0f, 0.0f },
+        { memory(0.42f, fs), powerRelease, powerRelease, memory(0.065f, fs), memory(0.31f, fs), 0.0f, 0.0f, 0.0f });
     pole180 = pole(180.0f, fs);
-    pole750 = pole(750.0f, fs);
-    pole3200 = pole(3200.0f, fs);
-    pole9000 = pole(9000.0f, fs);
+    midBandPoles = onePoles({ pole(750.0f, fs), pole(3200.0f, fs), pole(9000.0f, fs), 0.0f });
     synthAttack = memory(0.018f, fs);
     synthRelease = memory(0.42f, fs);
     correlationMemory = std::exp(-1.0f / (0.24f * fs));
@@ -199,17 +303,15 @@ void WidthEnhancer::prepare(double engineSampleRate, double width, Kernel kernel
     safetyFall = std::exp(-1.0f / (0.08f * fs));
 
     amount = (float)std::min(std::max(2.0 * width - 1.0, 0.0), 1.0);
-    side120 = side350 = side2000 = side8000 = 0.0f;
-    levelEnvelope = 0.0f;
+    sideBands.fill(0.0f);
+    followers.fill(0.0f);
     dcPreviousInput = dcPreviousOutput = 0.0f;
     microDelayPhase = 0.0f;
     ring1.fill(0.0f);
     ring2.fill(0.0f);
     ringWrite1 = ringWrite2 = 0;
-    midPower = sidePower = 0.0f;
-    fastMid = slowMid = 0.0f;
     midHighPass1 = midHighPass2 = 0.0f;
-    mid750 = mid3200 = mid9000 = 0.0f;
+    midBands.fill(0.0f);
     allpassPhase = 0.0f;
     allpassStates.fill(0.0f);
     midHighPower = synthPower = 0.0f;
@@ -268,19 +370,23 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float side = (wetL - wetR) / 2.0f;
 
     // Side bands split at 120, 350, 2000 and 8000 Hz.
-    lowPass(side120, pole120, side);
-    lowPass(side350, pole350, side);
-    lowPass(side2000, pole2000, side);
-    lowPass(side8000, pole8000, side);
-    const float b1 = side120;
-    const float b2 = side350 - side120;
-    const float b3 = side2000 - side350;
-    const float b4 = side8000 - side2000;
-    const float b5 = side - side8000;
+    LaneHelpers<vectorMaths>::lowPass(sideBands, sideBandPoles, side);
+    const float b1 = sideBands[0];
+    const float b2 = sideBands[1] - sideBands[0];
+    const float b3 = sideBands[2] - sideBands[1];
+    const float b4 = sideBands[3] - sideBands[2];
+    const float b5 = side - sideBands[3];
+
+    // Envelopes of this sample's mid and side: its loudness, the powers that tell how wide the material already is
+    // and the fast and slow mid levels that tell whether an attack is under way.
+    const float absMid = std::abs(mid);
+    const Lanes8 followed = {
+        std::abs(0.65f * absMid + 0.35f * std::abs(side)), mid * mid, side * side, absMid, absMid, 0.0f, 0.0f, 0.0f
+    };
+    LaneHelpers<vectorMaths>::follow(followers, followed, followerMemories);
 
     // Loud material gets a little less boost.
-    follow(levelEnvelope, std::abs(0.65f * std::abs(mid) + 0.35f * std::abs(side)), levelAttack, levelRelease);
-    const float levelDb = decibelsPerNeper * std::log(levelEnvelope + 1e-7f);
+    const float levelDb = decibelsPerNeper * std::log(followers[levelFollower] + 1e-7f);
     const float f = 1.04f - 0.1f * smoothstepF(clamp01(divideByConstant<vectorMaths>(levelDb + 34.0f, 27.0f)));
 
     // Fast back-off, slow recovery, driven by the previous sample's output correlation.
@@ -313,24 +419,17 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     ringWrite1 = (ringWrite1 + 1u) % ringSize;
     ringWrite2 = (ringWrite2 + 1u) % ringSize;
 
-    // Detectors: how wide the material already is, and whether an attack is under way.
-    follow(midPower, mid * mid, powerAttack, powerRelease);
-    follow(sidePower, side * side, powerAttack, powerRelease);
-    const float ratio = std::sqrt(sidePower + 1e-12f) / (std::sqrt(midPower + 1e-12f) + 0.000001f) - 0.06f;
-    follow(fastMid, std::abs(mid), fastAttack, fastRelease);
-    follow(slowMid, std::abs(mid), slowAttack, slowRelease);
-    const float transient = fastMid - 1.08f * slowMid;
+    // Whether an attack is under way.
+    const float transient = followers[fastMidFollower] - 1.08f * followers[slowMidFollower];
 
     // Mid above 180 Hz in three bands, the source of the synthetic side.
     lowPass(midHighPass1, pole180, mid);
     lowPass(midHighPass2, pole180, mid - midHighPass1);
     const float midHigh = mid - midHighPass1 - midHighPass2;
-    lowPass(mid750, pole750, midHigh);
-    lowPass(mid3200, pole3200, midHigh);
-    lowPass(mid9000, pole9000, midHigh);
-    const float i1 = mid750;
-    const float i2 = mid3200 - mid750;
-    const float i3 = (mid9000 - mid3200) + 0.28f * (midHigh - mid9000);
+    LaneHelpers<vectorMaths>::lowPass(midBands, midBandPoles, midHigh);
+    const float i1 = midBands[0];
+    const float i2 = midBands[1] - midBands[0];
+    const float i3 = (midBands[2] - midBands[1]) + 0.28f * (midHigh - midBands[2]);
 
     const float sn = modulation.allpassSin;
     const float cs = modulation.allpassCos;
@@ -340,26 +439,23 @@ NEWTLARK_ALWAYS_INLINE double WidthEnhancer::enhanceWith(float wetL, float wetR,
     const float p0 = allpass(allpassStates[0], 0.61f, x0);
 
     // Three pairs of allpass chains on the same input; their differences decorrelate the mid into a side.
-    // Lanes: chains 1a, 1b, 2a, 2b, 3a, 3b.
-    const kernels::WidthChainGains gains = { {
-        { 0.72f + 0.012f * sn, -(0.62f + 0.009f * cs), 0.68f - 0.009f * cs, -0.7f + 0.012f * sn, 0.52f + 0.009f * cs,
-          -(0.58f + 0.012f * sn), 0.0f, 0.0f },
-        { 0.55f, -0.28f, 0.42f, -0.36f, 0.28f, -0.22f, 0.0f, 0.0f },
-        { 0.31f + 0.009f * cs, 0.18f - 0.012f * sn, 0.15f + 0.012f * sn, 0.24f + 0.009f * cs, -(0.12f + 0.012f * sn),
-          0.34f + 0.009f * cs, 0.0f, 0.0f },
-    } };
     ChainLanes chain = { i1, i1, i2, i2, i3, i3, 0.0f, 0.0f };
-    allpassChains<vectorMaths>(allpassStates.data() + 1, gains, chain);
+    LaneHelpers<vectorMaths>::allpassChains(allpassStates.data() + 1, sn, cs, chain);
     const float u = 0.52f * 0.5f * (chain[4] - chain[5]) +
                     (0.34f * 0.5f * (chain[0] - chain[1]) + 0.78f * 0.5f * (chain[2] - chain[3]));
 
-    // Match the synthetic side to the level of the mid it came from.
+    // Match the synthetic side to the level of the mid it came from; the ratio of side to mid tells how wide the
+    // material already is.
     follow(midHighPower, midHigh * midHigh, powerAttack, powerRelease);
     follow(synthPower, u * u, synthAttack, synthRelease);
-    const float r0 = std::min(8.0f, std::sqrt(midHighPower + 1e-12f) / (std::sqrt(synthPower + 1e-12f) + 0.000001f));
+    Lanes4 levels = { followers[sidePowerFollower] + 1e-12f, followers[midPowerFollower] + 1e-12f,
+                      midHighPower + 1e-12f, synthPower + 1e-12f };
+    LaneHelpers<vectorMaths>::squareRoots(levels);
+    const float ratio = levels[0] / (levels[1] + 0.000001f) - 0.06f;
+    const float r0 = std::min(8.0f, levels[2] / (levels[3] + 0.000001f));
 
     const float correlationGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(correlation + 0.1f, 0.55f)));
-    const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (slowMid + 0.018f)));
+    const float transientGate = 1.0f - 0.58f * smoothstepF(clamp01(transient / (followers[slowMidFollower] + 0.018f)));
     const float wideGate = smoothstepF(clamp01(divideByConstant<vectorMaths>(ratio, 0.46f)));
 
     const float s2 = s1 + 0.024f * boost * harmonics + 0.03f * boost * (h1 - h2) + 0.028f * boost * (p0 - x0);

@@ -25,31 +25,51 @@ struct WidthEnhancer
     // oscillators a batch ahead and step the allpass chains in one vector.
     Kernel kernel = Kernel::scalar;
 
+    // Low-passes and envelope followers that take the same sample's input side by side are kept in lanes, so that
+    // the vector kernels step each group in one vector, with the scalar arithmetic in every lane (the same bits).
+    // Each coefficient k comes with its complement 1 - k.
+    using Lanes4 = std::array<float, 4>;
+    using Lanes8 = std::array<float, 8>;
+    struct OnePoles
+    {
+        Lanes4 pole {}, complement {};
+    };
+    struct Followers
+    {
+        Lanes8 attack {}, release {}, attackComplement {}, releaseComplement {};
+    };
+    // Lanes of the followers on the mid and side of a sample; the other three lanes are unused.
+    enum Follower
+    {
+        levelFollower,     // on 0.65 |mid| + 0.35 |side|
+        midPowerFollower,  // on mid^2
+        sidePowerFollower, // on side^2
+        fastMidFollower,   // on |mid|
+        slowMidFollower,   // on |mid|
+    };
+
     // Coefficients: poles exp(-2 pi f / fs) and time memories exp(-1 / (tau fs)).
     float amountCoefficient = 0.0f;
-    float pole120 = 0.0f, pole350 = 0.0f, pole2000 = 0.0f, pole8000 = 0.0f;
-    float levelAttack = 0.0f, levelRelease = 0.0f;
+    OnePoles sideBandPoles; // 120, 350, 2000 and 8000 Hz
+    Followers followerMemories;
     float dcPole = 0.0f;
     float powerAttack = 0.0f, powerRelease = 0.0f;
-    float fastAttack = 0.0f, fastRelease = 0.0f;
-    float slowAttack = 0.0f, slowRelease = 0.0f;
-    float pole180 = 0.0f, pole750 = 0.0f, pole3200 = 0.0f, pole9000 = 0.0f;
+    float pole180 = 0.0f;
+    OnePoles midBandPoles; // 750, 3200 and 9000 Hz; the fourth lane is unused
     float synthAttack = 0.0f, synthRelease = 0.0f;
     float correlationMemory = 0.0f;
     float safetyRise = 0.0f, safetyFall = 0.0f;
 
     float amount = 0.0f;
-    float side120 = 0.0f, side350 = 0.0f, side2000 = 0.0f, side8000 = 0.0f;
-    float levelEnvelope = 0.0f;
+    Lanes4 sideBands {}; // the side low-passed at 120, 350, 2000 and 8000 Hz
+    Lanes8 followers {}; // see Follower
     float dcPreviousInput = 0.0f, dcPreviousOutput = 0.0f;
     float microDelayPhase = 0.0f;
     std::array<float, ringSize> ring1 {};
     std::array<float, ringSize> ring2 {};
     unsigned ringWrite1 = 0, ringWrite2 = 0;
-    float midPower = 0.0f, sidePower = 0.0f;
-    float fastMid = 0.0f, slowMid = 0.0f;
     float midHighPass1 = 0.0f, midHighPass2 = 0.0f;
-    float mid750 = 0.0f, mid3200 = 0.0f, mid9000 = 0.0f;
+    Lanes4 midBands {}; // the mid above 180 Hz low-passed at 750, 3200 and 9000 Hz
     float allpassPhase = 0.0f;
     std::array<float, numAllpassStates> allpassStates {};
     float midHighPower = 0.0f, synthPower = 0.0f;

@@ -3,13 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using dsptest::makeEngine;
 
 namespace
 {
 constexpr double fs48 = 48000.0;
+
+// Runs a kernel function over values in chunks of its lane width, the last chunk padded with 1.
+template <typename LaneArray, typename Function>
+std::vector<double> inLanes(const std::vector<double>& values, Function function)
+{
+    std::vector<double> result;
+    for (size_t i = 0; i < values.size(); i += LaneArray().size())
+    {
+        LaneArray a {}, out {};
+        for (size_t lane = 0; lane < a.size(); ++lane)
+            a[lane] = i + lane < values.size() ? values[i + lane] : 1.0;
+        function(a, out);
+        for (size_t lane = 0; lane < a.size() && i + lane < values.size(); ++lane)
+            result.push_back(out[lane]);
+    }
+    return result;
 }
+} // namespace
 
 TEST(TapeBurn, ZeroBurnIsExactlyTheCleanTanhWhateverTheState)
 {
@@ -72,6 +91,69 @@ TEST(TapeBurn, HeavierBurnDarkensLoudMaterial)
     const double tiltFull = level(1.0, 8000.0) / level(1.0, 200.0);
     EXPECT_LT(tiltFull, 0.85 * tiltHalf);
 }
+
+#if NEWTLARK_HAS_AVX2_KERNEL
+// The vector kernels compute the saturator's (1 + (kv)^2)^-0.35 from tables and a short series instead of pow (the
+// AVX2 and the AVX-512 kernel in forms of their own); each has to agree with pow to a few units in the last place
+// over every a the saturator can see.
+TEST(TapeBurn, VectorSaturatorPowersAgreeWithPow)
+{
+    std::vector<double> values { 1.0, std::nextafter(1.0, 2.0), 2.0, std::nextafter(2.0, 1.0), 1.5, 3.0, 1e300 };
+    // Powers of two and their neighbours (table edges of the exponent), and a dense sweep over many octaves that
+    // crosses every mantissa table cell.
+    for (int e = 1; e < 1023; ++e)
+    {
+        const double p = std::ldexp(1.0, e);
+        values.insert(values.end(), { p, std::nextafter(p, 0.0), std::nextafter(p, HUGE_VAL) });
+    }
+    for (double a = 1.0; a < 1e12; a *= 1.0001)
+        values.push_back(a);
+
+    using Powers = std::function<std::vector<double>(const std::vector<double>&)>;
+    struct Form
+    {
+        const char* name;
+        bool runs;
+        Powers powers;
+    };
+    const Form forms[] = {
+        { "AVX2", warbler::cpuRunsAvx2Kernel(),
+          [](const std::vector<double>& a)
+          { return inLanes<warbler::kernels::Lanes>(a, warbler::kernels::saturatorPowersAvx2); } },
+        { "AVX-512", warbler::cpuRunsAvx512Kernel(),
+          [](const std::vector<double>& a)
+          { return inLanes<warbler::kernels::WideLanes>(a, warbler::kernels::saturatorPowersAvx512); } },
+    };
+    for (const auto& form : forms)
+    {
+        if (!form.runs)
+            continue;
+        const auto result = form.powers(values);
+        double worstUlps = 0.0;
+        double worstAt = 0.0;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const double expected = std::pow(values[i], -0.35);
+            const double ulp = std::nextafter(expected, HUGE_VAL) - expected;
+            const double ulps = std::abs(result[i] - expected) / ulp;
+            if (ulps > worstUlps)
+            {
+                worstUlps = ulps;
+                worstAt = values[i];
+            }
+        }
+        // exp(-0.35 log a) from libmvec, the form these replace, is off by as much for large a.
+        EXPECT_LE(worstUlps, 6.0) << form.name << " at a = " << worstAt;
+
+        // Overflowed levels give 0, as pow does.
+        const auto special = form.powers({ HUGE_VAL, 1.0, HUGE_VAL, 4.0 });
+        EXPECT_EQ(special[0], 0.0) << form.name;
+        EXPECT_EQ(special[2], 0.0) << form.name;
+        EXPECT_NEAR(special[1], 1.0, 2.3e-16) << form.name;
+        EXPECT_NEAR(special[3], std::pow(4.0, -0.35), 1e-16) << form.name;
+    }
+}
+#endif
 
 TEST(PitchGlide, TablesStartAndEndAtZeroAndUpAndDownMirrorEachOther)
 {

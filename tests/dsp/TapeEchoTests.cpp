@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using dsptest::makeEngine;
 using dsptest::StereoBuffer;
@@ -545,4 +546,53 @@ TEST(TapeEcho, OutputSoftClipHoldsFullRepeatsBelowNinetyFivePercent)
     }
     EXPECT_LT(largest, 0.95);
     EXPECT_GT(largest, 0.85) << "the clip only acts above 0.85";
+}
+
+// The vector kernels band-pass MEMORY's ghosts a batch of frames ahead and take their tanh only once MEMORY is
+// heard. Six seconds after a burst its ghost returns; MEMORY raised in the middle of a batch must be heard as the
+// scalar kernel hears it.
+TEST(TapeEcho, VectorKernelsHearMemorysGhostsAsTheScalarKernelDoes)
+{
+    constexpr double fs = 8000.0; // the lowest rate keeps six seconds short
+    const auto total = (size_t)(6.5 * fs);
+    const size_t memoryRaisedAt = (size_t)(6.0 * fs) + 3;
+    const auto burst = dsptest::noise((size_t)(0.5 * fs), 0.6f, 21u);
+
+    auto renderWith = [&](warbler::KernelRequest request, bool raiseMemory)
+    {
+        warbler::TapeEcho engine;
+        engine.delayTarget = 0.2;
+        engine.echoTarget = 0.5;
+        engine.mixTarget = 1.0;
+        warbler::prepareTapeEcho(engine, fs, request);
+        std::vector<float> out;
+        for (size_t i = 0; i < total; ++i)
+        {
+            if (raiseMemory && i == memoryRaisedAt)
+                engine.memoryTarget = 1.0;
+            const float x = i < burst.size() ? burst[i] : 0.0f;
+            const auto y = engine.process(x, 0.5f * x);
+            out.insert(out.end(), { y.left, y.right });
+        }
+        return std::make_pair(out, engine.kernel);
+    };
+
+    const auto [scalar, scalarKernel] = renderWith(warbler::KernelRequest::scalar, true);
+    ASSERT_EQ(scalarKernel, warbler::Kernel::scalar);
+    const auto [unheard, unheardKernel] = renderWith(warbler::KernelRequest::scalar, false);
+    double ghostLevel = 0.0;
+    for (size_t i = 0; i < scalar.size(); ++i)
+        ghostLevel = std::max(ghostLevel, (double)std::abs(scalar[i] - unheard[i]));
+    EXPECT_GT(ghostLevel, 1e-3) << "the ghosts are heard";
+
+    for (const auto request : { warbler::KernelRequest::avx2OrScalar, warbler::KernelRequest::fastest })
+    {
+        const auto [vector, kernel] = renderWith(request, true);
+        if (kernel == warbler::Kernel::scalar)
+            continue;
+        double worst = 0.0;
+        for (size_t i = 0; i < scalar.size(); ++i)
+            worst = std::max(worst, (double)std::abs(vector[i] - scalar[i]));
+        EXPECT_LE(worst, 1e-7) << (kernel == warbler::Kernel::avx2 ? "AVX2" : "AVX-512");
+    }
 }
