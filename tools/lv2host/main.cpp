@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -574,8 +575,37 @@ int benchmark(const BenchOptions& options)
 }
 } // namespace
 
+namespace
+{
+// lilv turns each LV2_PATH folder into a file URI and cannot do that for a relative path (it
+// reports an invalid URI, and loading the bundle then crashes), so relative folders are made
+// absolute from the current directory first.
+void makeLv2PathAbsolute()
+{
+    const char* path = std::getenv("LV2_PATH");
+    if (path == nullptr)
+        return;
+
+    std::string absolute;
+    std::string remaining = path;
+    while (true)
+    {
+        const auto colon = remaining.find(':');
+        const std::string folder = remaining.substr(0, colon);
+        if (!absolute.empty())
+            absolute += ':';
+        absolute += folder.empty() ? folder : std::filesystem::absolute(folder).lexically_normal().string();
+        if (colon == std::string::npos)
+            break;
+        remaining.erase(0, colon + 1);
+    }
+    setenv("LV2_PATH", absolute.c_str(), 1);
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    makeLv2PathAbsolute();
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "render")
     {
