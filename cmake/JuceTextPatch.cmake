@@ -27,3 +27,18 @@ function(newtlark_write_juce_copy copy original text)
     endif()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}")
 endfunction()
+
+# Puts COPY in place of ORIGINAL among the sources that the JUCE library
+# TARGET hands to the targets linking it; REVIEW names the project file to
+# look at when a JUCE version no longer lists ORIGINAL.
+function(newtlark_use_juce_copy_in target original copy review)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    list(FIND sources "${original}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "JUCE's ${target} library does not list ${original}; "
+                            "review ${review} for this JUCE version")
+    endif()
+    list(REMOVE_AT sources ${at})
+    list(INSERT sources ${at} "${copy}")
+    set_target_properties(${target} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()

@@ -149,13 +149,6 @@ function(newtlark_idle_linux_repaint_timer juce_dir)
         "#include \"juce_Windowing_linux.cpp\"")
     newtlark_write_juce_copy("${folder}/juce_gui_basics.cpp" "${module_original}" "${module_text}")
 
-    get_target_property(sources juce_gui_basics INTERFACE_SOURCES)
-    list(FIND sources "${module_original}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "JUCE's GUI module does not list ${module_original}; "
-                            "review cmake/LinuxIdleRepaint.cmake for this JUCE version")
-    endif()
-    list(REMOVE_AT sources ${at})
-    list(INSERT sources ${at} "${folder}/juce_gui_basics.cpp")
-    set_target_properties(juce_gui_basics PROPERTIES INTERFACE_SOURCES "${sources}")
+    newtlark_use_juce_copy_in(juce_gui_basics "${module_original}" "${folder}/juce_gui_basics.cpp"
+        cmake/LinuxIdleRepaint.cmake)
 endfunction()

@@ -48,13 +48,6 @@ function(newtlark_restart_vst3_from_message_thread juce_dir)
     endif()
     get_filename_component(wrapper_name "${wrapper_source}" NAME)
 
-    get_target_property(sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    list(FIND sources "${wrapper_source}" at)
-    if(at EQUAL -1)
-        message(FATAL_ERROR "JUCE's VST3 wrapper library does not list ${wrapper_source}; "
-                            "review cmake/Vst3StateRestart.cmake for this JUCE version")
-    endif()
-    list(REMOVE_AT sources ${at})
-    list(INSERT sources ${at} "${folder}/${wrapper_name}")
-    set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
+    newtlark_use_juce_copy_in(juce_audio_plugin_client_VST3 "${wrapper_source}" "${folder}/${wrapper_name}"
+        cmake/Vst3StateRestart.cmake)
 endfunction()
