@@ -9,6 +9,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "StandaloneSettingsFile.h"
+#include "UserFolders.h"
+
+#include <iostream>
 #include <memory>
 
 // JUCE's window for stand-alone plug-ins is written to be included after the modules,
@@ -28,8 +32,10 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
-        options.folderName = "~/.config";
+        if (const auto home = warbler::userHomeFolder(); home != juce::File())
+            options.folderName = home.getChildFile(".config").getFullPathName();
 #endif
+        checkSettingsFile(options);
         appProperties.setStorageParameters(options);
     }
 
@@ -78,6 +84,9 @@ public:
 
         window = nullptr;
         appProperties.saveIfNeeded();
+        appProperties.closeFiles();
+        if (throwAwaySettings != juce::File())
+            throwAwaySettings.deleteRecursively();
     }
 
     void systemRequestedQuit() override
@@ -101,6 +110,23 @@ public:
     }
 
 private:
+    // Before JUCE's own reader ever sees the settings file: an unreadable one
+    // is moved aside (and the user told so); one that cannot even be moved
+    // is left alone and the settings of this run live in a file of their own.
+    void checkSettingsFile(juce::PropertiesFile::Options& options)
+    {
+        const auto file = options.getDefaultFile();
+        const auto check = warbler::setAsideUnreadableSettingsFile(file);
+        if (const auto note = warbler::describeSettingsFileCheck(file, check); note.isNotEmpty())
+            std::cerr << JucePlugin_Name << ": " << note << std::endl;
+        if (check.outcome == warbler::SettingsFileCheck::Outcome::failed)
+        {
+            throwAwaySettings = juce::File::createTempFile("settings");
+            throwAwaySettings.createDirectory();
+            options.folderName = throwAwaySettings.getFullPathName();
+        }
+    }
+
     void changeListenerCallback(juce::ChangeBroadcaster*) override
     {
         showInputNoticeOnlyWithAnInput();
@@ -155,6 +181,7 @@ private:
         window->setTopLeftPosition(window->getX(), juce::jmax(display->userArea.getY(), window->getY()));
     }
 
+    juce::File throwAwaySettings; // only while the real settings file cannot be used
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
     bool unmutedForLackOfInput = false;

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -216,26 +217,28 @@ AudioFileReader::~AudioFileReader() = default;
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const juce::File& file, juce::String& error)
 {
+    // Opened without blocking and checked on the open descriptor itself: a
+    // FIFO would otherwise hold open() until some writer came (deaf to
+    // SIGTERM meanwhile), and a check on the path before opening could be
+    // answered by another file than the one then opened.
     const auto path = file.getFullPathName().toStdString();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+    {
+        error = errno == EISDIR ? juce::String("is a folder, not an audio file") : systemReason(errno);
+        return {};
+    }
     struct stat status
     {
     };
-    if (::stat(path.c_str(), &status) != 0)
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
     {
-        error = systemReason(errno);
+        error = S_ISDIR(status.st_mode) ? "is a folder, not an audio file"
+                                        : "not a regular file (a FIFO, device or socket); the tool reads audio files";
+        ::close(descriptor);
         return {};
     }
-    if (S_ISDIR(status.st_mode))
-    {
-        error = "is a folder, not an audio file";
-        return {};
-    }
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-    {
-        error = systemReason(errno);
-        return {};
-    }
+    ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
 
     SF_INFO info {};
     SNDFILE* handle = sf_open_fd(descriptor, SFM_READ, &info, SF_TRUE);
@@ -255,14 +258,16 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const juce::File& file, j
     reader->sound->handle = handle;
     reader->numChannels = info.channels;
     reader->rate = (double)info.samplerate;
-    reader->length = (juce::int64)info.frames;
+    // libsndfile gives the largest count there is for a stream of unknown length.
+    if (info.frames >= 0 && info.frames != SF_COUNT_MAX)
+        reader->announced = (juce::int64)info.frames;
     return reader;
 }
 
-bool AudioFileReader::readNext(juce::AudioBuffer<float>& buffer, int startSample, int count)
+int AudioFileReader::readNext(juce::AudioBuffer<float>& buffer, int startSample, int count)
 {
     interleaved.resize((size_t)count * (size_t)numChannels);
-    const auto got = (int)sf_readf_float(sound->handle, interleaved.data(), count);
+    const auto got = (int)std::clamp<sf_count_t>(sf_readf_float(sound->handle, interleaved.data(), count), 0, count);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* destination = buffer.getWritePointer(channel, startSample);
@@ -270,7 +275,7 @@ bool AudioFileReader::readNext(juce::AudioBuffer<float>& buffer, int startSample
             destination[i] = interleaved[(size_t)i * (size_t)numChannels + (size_t)channel];
         std::fill(destination + got, destination + count, 0.0f);
     }
-    return got == count;
+    return got;
 }
 
 struct AudioFileWriter::SndFile
@@ -293,8 +298,43 @@ void AudioFileWriter::discard()
     temporaryPath.clear();
 }
 
+namespace
+{
+enum class TargetKind
+{
+    absent,
+    regular,
+    characterDevice,
+    otherSpecial,
+};
+
+// What the target is, through any links (a link to a regular file is
+// replaced as a regular file always was).
+TargetKind kindOfTarget(const std::string& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.c_str(), &status) != 0)
+        return TargetKind::absent;
+    if (S_ISREG(status.st_mode))
+        return TargetKind::regular;
+    return S_ISCHR(status.st_mode) ? TargetKind::characterDevice : TargetKind::otherSpecial;
+}
+
+// Opens the target device for writing. Non-blocking only for the open, so a
+// device that waits for a peer cannot hold the tool.
+int openDevice(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor >= 0)
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    return descriptor;
+}
+} // namespace
+
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const juce::File& target, OutputFormat format, int channels,
-                                                         double sampleRate, juce::String& error)
+                                                         double sampleRate, bool devicesAllowed, juce::String& error)
 {
     if (target.isDirectory())
     {
@@ -303,22 +343,43 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const juce::File& targe
     }
 
     const auto targetPath = target.getFullPathName().toStdString();
-    std::string pattern = target.getParentDirectory()
-                              .getChildFile("." + target.getFileName() + ".newtlark-XXXXXX")
-                              .getFullPathName()
-                              .toStdString();
-    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (descriptor < 0)
+    const auto kind = kindOfTarget(targetPath);
+    if (kind == TargetKind::otherSpecial || (kind == TargetKind::characterDevice && !devicesAllowed))
     {
-        error = systemReason(errno);
+        error = kind == TargetKind::characterDevice
+                    ? "it is a device; name it as the only output to write into it"
+                    : "not a regular file (a FIFO, socket or block device), which the tool never replaces";
         return {};
     }
 
     std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter());
-    writer->temporaryPath = pattern;
     writer->target = target;
     writer->numChannels = channels;
-    ::fchmod(descriptor, outputMode(targetPath));
+    int descriptor = -1;
+    if (kind == TargetKind::characterDevice)
+    {
+        descriptor = openDevice(targetPath);
+        if (descriptor < 0)
+        {
+            error = systemReason(errno);
+            return {};
+        }
+    }
+    else
+    {
+        std::string pattern = target.getParentDirectory()
+                                  .getChildFile("." + target.getFileName() + ".newtlark-XXXXXX")
+                                  .getFullPathName()
+                                  .toStdString();
+        descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (descriptor < 0)
+        {
+            error = systemReason(errno);
+            return {};
+        }
+        writer->temporaryPath = pattern;
+        ::fchmod(descriptor, outputMode(targetPath));
+    }
 
     SF_INFO info {};
     info.samplerate = (int)std::lround(sampleRate);
@@ -340,7 +401,8 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const juce::File& targe
     }
     writer->sound = std::make_unique<SndFile>();
     writer->sound->handle = handle;
-    writer->isFloatWav = format.file == FileFormat::wav && format.sample == SampleFormat::float32;
+    writer->isFloatWav =
+        format.file == FileFormat::wav && format.sample == SampleFormat::float32 && !writer->temporaryPath.empty();
 
     // Integer formats clip at full scale instead of wrapping round; floats
     // carry no PEAK chunk, which some readers warn about.
@@ -381,6 +443,9 @@ bool AudioFileWriter::commit(juce::String& error)
         discard();
         return false;
     }
+    // A device has nothing to mend or move into place.
+    if (temporaryPath.empty())
+        return true;
     // libsndfile writes its header last, on closing; mend it after that.
     if (isFloatWav)
     {

@@ -57,11 +57,17 @@ public:
 
     int channels() const { return numChannels; }
     double sampleRate() const { return rate; }
-    juce::int64 lengthInSamples() const { return length; }
+
+    // The length the file's header announces, or nothing for a stream that
+    // does not say (a FLAC with a total of 0). It is only a claim: the data
+    // may end sooner (a cut file) and reading goes by the data, never by it.
+    std::optional<juce::int64> announcedLength() const { return announced; }
 
     // Reads the next `count` frames into channels 0.. of `buffer` from
-    // `startSample` on, zero-filling whatever the file no longer holds.
-    bool readNext(juce::AudioBuffer<float>& buffer, int startSample, int count);
+    // `startSample` on and returns how many the file still held; the rest of
+    // the `count` frames are zero-filled. Fewer than `count` means the data
+    // has ended.
+    int readNext(juce::AudioBuffer<float>& buffer, int startSample, int count);
 
 private:
     AudioFileReader() = default;
@@ -70,24 +76,30 @@ private:
     std::vector<float> interleaved;
     int numChannels = 0;
     double rate = 0.0;
-    juce::int64 length = 0;
+    std::optional<juce::int64> announced;
 };
 
 // An audio file written through a hidden temporary file next to the target,
 // which replaces the target only when `commit` succeeds. Destroying an
 // uncommitted writer removes the temporary file, so a failed or interrupted
 // render leaves neither a partial file nor a changed target.
+//
+// A target that exists and is not a regular file is never replaced: a
+// character device the user names (a link to /dev/null, say) is written
+// into directly, when `devicesAllowed`; anything else (a FIFO, a socket, a
+// block device, or a device met inside a batch folder) is refused.
 class AudioFileWriter
 {
 public:
     ~AudioFileWriter();
 
     static std::unique_ptr<AudioFileWriter> create(const juce::File& target, OutputFormat format, int channels,
-                                                   double sampleRate, juce::String& error);
+                                                   double sampleRate, bool devicesAllowed, juce::String& error);
 
     bool write(const juce::AudioBuffer<float>& buffer, int count, juce::String& error);
 
-    // Closes the file and moves it over the target.
+    // Closes the file and moves it over the target (or, for a device, just
+    // closes it).
     bool commit(juce::String& error);
 
 private:
@@ -98,7 +110,7 @@ private:
     std::unique_ptr<SndFile> sound;
     std::vector<float> interleaved;
     juce::File target;
-    std::string temporaryPath;
+    std::string temporaryPath; // empty when writing straight into a device
     int numChannels = 0;
     bool isFloatWav = false;
 };

@@ -123,7 +123,8 @@ std::optional<Failure> checkOutput(const juce::File& input, const juce::File& ou
 
 // Renders one input into one output. Nothing is written unless the whole
 // render succeeds.
-std::optional<Failure> renderFile(const juce::File& input, const juce::File& output, const RenderOptions& options)
+std::optional<Failure> renderFile(const juce::File& input, const juce::File& output, const RenderOptions& options,
+                                  bool devicesAllowed)
 {
     OutputFormat format;
     if (auto failure = checkOutput(input, output, options, format))
@@ -139,13 +140,15 @@ std::optional<Failure> renderFile(const juce::File& input, const juce::File& out
 
     const int channels = reader->channels();
     const double sampleRate = reader->sampleRate();
-    const juce::int64 inputSamples = reader->lengthInSamples();
+    const auto announcedSamples = reader->announcedLength();
+    const auto holdsNoAudio = [&]
+    { return cannotRead("it holds no audio (give --tail SECONDS to render that long anyway)"); };
     if (channels < 1 || channels > 2)
         return cannotRead("it has " + juce::String(channels) + " channels; only mono and stereo files can be rendered");
     if (!(sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate))
         return cannotRead("unsupported sample rate " + juce::String(sampleRate) + " Hz");
-    if (inputSamples <= 0 && !options.tailSeconds)
-        return cannotRead("it holds no audio (give --tail SECONDS to render that long anyway)");
+    if (announcedSamples == 0 && !options.tailSeconds)
+        return holdsNoAudio();
 
     WarblerProcessor processor;
     if (options.preset)
@@ -154,7 +157,7 @@ std::optional<Failure> renderFile(const juce::File& input, const juce::File& out
         applySetting(processor, setting);
     const auto changes = scheduleAutomation(options.automation, sampleRate);
 
-    auto writer = AudioFileWriter::create(output, format, channels, sampleRate, reason);
+    auto writer = AudioFileWriter::create(output, format, channels, sampleRate, devicesAllowed, reason);
     if (writer == nullptr)
         return Failure { exitFailure, "cannot write " + output.getFullPathName() + ": " + reason };
 
@@ -162,19 +165,22 @@ std::optional<Failure> renderFile(const juce::File& input, const juce::File& out
     processor.setPlayHead(&playHead);
     prepareForFile(processor, channels, sampleRate, options.blockSize);
 
+    // The input is read to the end of its data, whatever its header claims,
+    // and the tail follows from there: a header announcing more (or nothing)
+    // can neither stretch the render nor cut it short.
     const bool automaticTail = !options.tailSeconds;
     const auto tailSamples =
         (juce::int64)std::llround(options.tailSeconds.value_or(longestAutomaticTailSeconds) * sampleRate);
-    const juce::int64 limit = inputSamples + tailSamples;
+    std::optional<juce::int64> inputSamples; // known once the data has ended
     TailWatch tail(processor, sampleRate);
-    ProgressBar progress(input.getFileName(), inputSamples, sampleRate, !options.quiet);
+    ProgressBar progress(input.getFileName(), announcedSamples.value_or(0), sampleRate, !options.quiet);
 
     juce::AudioBuffer<float> buffer(channels, options.blockSize);
     juce::MidiBuffer midi;
     size_t nextChange = 0;
     juce::int64 position = 0;
     std::optional<Failure> failure;
-    while (position < limit && !tail.finished)
+    while (!tail.finished && (!inputSamples || position < *inputSamples + tailSamples))
     {
         if (interrupted.load())
         {
@@ -185,22 +191,31 @@ std::optional<Failure> renderFile(const juce::File& input, const juce::File& out
         // blocks end where a change is due, so each lands on its own sample.
         while (nextChange < changes.size() && changes[nextChange].sample <= position)
             applySetting(processor, changes[nextChange++].setting);
-        juce::int64 end = std::min(limit, position + options.blockSize);
+        juce::int64 end = position + options.blockSize;
+        if (inputSamples)
+            end = std::min(end, *inputSamples + tailSamples);
         if (nextChange < changes.size())
             end = std::min(end, changes[nextChange].sample);
 
         const int length = (int)(end - position);
         buffer.setSize(channels, length, false, false, true);
         buffer.clear();
-        const int fromFile = (int)juce::jlimit<juce::int64>(0, length, inputSamples - position);
-        if (fromFile > 0)
-            reader->readNext(buffer, 0, fromFile);
+        int fromFile = 0;
+        if (!inputSamples)
+        {
+            fromFile = reader->readNext(buffer, 0, length);
+            if (fromFile < length)
+                inputSamples = position + fromFile;
+        }
 
         playHead.samplePosition = position;
         processor.processBlock(buffer, midi);
 
+        // The block that meets the input's end may reach past the tail's end.
+        const int usable =
+            inputSamples ? (int)std::min<juce::int64>(length, *inputSamples + tailSamples - position) : length;
         // Only what comes after the input's end counts towards the quiet second.
-        const int keep = automaticTail ? tail.keep(buffer, fromFile, length) : length;
+        const int keep = automaticTail ? tail.keep(buffer, fromFile, usable) : usable;
         if (!writer->write(buffer, keep, reason))
         {
             failure = Failure { exitFailure, "cannot write " + output.getFullPathName() + ": " + reason };
@@ -214,7 +229,14 @@ std::optional<Failure> renderFile(const juce::File& input, const juce::File& out
     processor.setPlayHead(nullptr);
     if (failure)
         return failure;
+    if (inputSamples == 0 && !options.tailSeconds)
+        return holdsNoAudio();
 
+    if (announcedSamples && inputSamples && *inputSamples < *announcedSamples)
+        printError("warning: " + input.getFileName() + " ends after " + juce::String(*inputSamples) + " of the " +
+                   juce::String(*announcedSamples) +
+                   " frames its header announces (cut short or damaged?); rendered the " + juce::String(*inputSamples) +
+                   " it holds");
     if (automaticTail && !tail.finished)
         printError(input.getFileName() + ": the echoes were still above -90 dBFS " +
                    juce::String((int)longestAutomaticTailSeconds) +
@@ -244,7 +266,8 @@ int renderIntoFolder(const RenderOptions& options)
     juce::String stoppedBecause;
     for (const auto& input : options.inputs)
     {
-        const auto failure = renderFile(input, folder.getChildFile(input.getFileName()), options);
+        // A device inside the folder was not named by the user: never written into.
+        const auto failure = renderFile(input, folder.getChildFile(input.getFileName()), options, false);
         if (!failure)
         {
             ++rendered;
@@ -291,7 +314,7 @@ int runRender(const juce::StringArray& args)
     if (options->outputIsFolder)
         return renderIntoFolder(*options);
 
-    if (const auto renderFailure = renderFile(options->inputs[0], options->output, *options))
+    if (const auto renderFailure = renderFile(options->inputs[0], options->output, *options, true))
     {
         printError(renderFailure->message);
         return renderFailure->exitCode;

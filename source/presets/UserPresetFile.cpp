@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "UntrustedXml.h"
+#include "UserFolders.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -460,10 +461,7 @@ int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit)
 
 juce::File defaultUserPresetFile()
 {
-    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
-        .getChildFile("Oxbend Plugins")
-        .getChildFile("Warbler")
-        .getChildFile("UserPresets.xml");
+    return userSettingsFolder().getChildFile("Oxbend Plugins").getChildFile("Warbler").getChildFile("UserPresets.xml");
 }
 
 UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::vector<UserPresetEdit>& edits,

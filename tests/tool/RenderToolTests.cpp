@@ -8,6 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
+#include <cstring>
+#include <functional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -703,4 +707,216 @@ TEST_F(ToolWithUserPresets, SnapshotWritesTheWindowAfterPresetAndSettings)
     const auto unknown = runTool({ "snapshot", folder.getChildFile("x.png").getFullPathName(), "--preset", "Nope" });
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_FALSE(folder.getChildFile("x.png").exists());
+}
+
+// Inputs and outputs that are not what they claim to be. Each run is given a
+// time limit: a tool that believed a header, or waited on a FIFO, would
+// otherwise hold the test for ever.
+class UntrustedAudioFiles : public RenderTool
+{
+protected:
+    static constexpr int rate = 48000;
+    static constexpr int realFrames = 24000;
+    static constexpr double tailSeconds = 0.25;
+    static constexpr int tailFrames = (int)(tailSeconds * rate);
+
+    static ToolRun runToolWithin(const juce::StringArray& args, int milliseconds)
+    {
+        juce::StringArray command { NEWTLARK_TOOL_PATH };
+        command.addArray(args);
+        juce::ChildProcess process;
+        if (!process.start(command))
+            return {};
+        if (!process.waitForProcessToFinish(milliseconds))
+        {
+            process.kill();
+            return { -2, "still running after " + juce::String(milliseconds) + " ms" };
+        }
+        ToolRun run;
+        run.output = process.readAllProcessOutput();
+        run.exitCode = (int)process.getExitCode();
+        return run;
+    }
+
+    // Half a second of tone in `name`, written by the tool itself (dry only,
+    // so it is a plain conversion).
+    juce::File encodedTone(const juce::String& name)
+    {
+        const auto wav = writeWav("tone-source.wav", tone(2, realFrames, rate), rate, 24);
+        const auto file = folder.getChildFile(name);
+        const auto run =
+            runTool({ "render", wav.getFullPathName(), file.getFullPathName(), "--set", "mix=0", "--tail", "0" });
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return file;
+    }
+
+    static juce::MemoryBlock bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        EXPECT_TRUE(file.loadFileAsData(bytes));
+        return bytes;
+    }
+
+    // The 36-bit total-samples field of a FLAC STREAMINFO block (right after
+    // "fLaC" and the block's four-byte header).
+    static void setFlacTotalSamples(juce::MemoryBlock& bytes, std::uint64_t total)
+    {
+        auto* data = static_cast<unsigned char*>(bytes.getData());
+        ASSERT_EQ(std::memcmp(data, "fLaC", 4), 0);
+        ASSERT_EQ(data[4] & 0x7f, 0) << "STREAMINFO comes first";
+        data[21] = (unsigned char)((data[21] & 0xf0) | ((total >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            data[22 + i] = (unsigned char)(total >> (8 * (3 - i)));
+    }
+
+    // Ogg's page checksum: CRC-32 with polynomial 0x04c11db7, not reflected.
+    static std::uint32_t oggChecksum(const unsigned char* page, size_t size)
+    {
+        std::uint32_t crc = 0;
+        for (size_t i = 0; i < size; ++i)
+        {
+            crc ^= (std::uint32_t)page[i] << 24;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+        }
+        return crc;
+    }
+
+    // Gives the last page of an Ogg stream another granule position (what a
+    // reader takes for the stream's length) with a valid checksum.
+    static void setLastOggGranule(juce::MemoryBlock& bytes, std::int64_t granule)
+    {
+        auto* data = static_cast<unsigned char*>(bytes.getData());
+        size_t last = 0, offset = 0;
+        while (offset + 27 <= bytes.getSize() && std::memcmp(data + offset, "OggS", 4) == 0)
+        {
+            last = offset;
+            const size_t segments = data[offset + 26];
+            size_t body = 0;
+            for (size_t s = 0; s < segments; ++s)
+                body += data[offset + 27 + s];
+            offset += 27 + segments + body;
+        }
+        ASSERT_EQ(offset, bytes.getSize()) << "the stream is a whole number of pages";
+        const size_t pageSize = offset - last;
+        for (int i = 0; i < 8; ++i)
+            data[last + 6 + (size_t)i] = (unsigned char)((std::uint64_t)granule >> (8 * i));
+        std::memset(data + last + 22, 0, 4);
+        const auto crc = oggChecksum(data + last, pageSize);
+        for (int i = 0; i < 4; ++i)
+            data[last + 22 + (size_t)i] = (unsigned char)(crc >> (8 * i));
+    }
+};
+
+// A header may claim any length: the render follows the data, and its length
+// is what was read plus the tail. A header that claims more than the data
+// holds is reported, one that says nothing is not.
+TEST_F(UntrustedAudioFiles, RendersTheDataThereIsWhateverTheHeaderClaims)
+{
+    struct Case
+    {
+        const char* name;
+        const char* encodedAs;
+        std::function<void(juce::MemoryBlock&)> damage;
+        bool warns;
+        int extraFrames; // Vorbis decodes up to one block more once the end granule no longer trims it
+    };
+    const Case cases[] = {
+        { "claims-2^36.flac", "tone.flac", [](juce::MemoryBlock& b) { setFlacTotalSamples(b, (1ull << 36) - 1); }, true,
+          0 },
+        { "unknown-length.flac", "tone.flac", [](juce::MemoryBlock& b) { setFlacTotalSamples(b, 0); }, false, 0 },
+        { "claims-2^62.ogg", "tone.ogg", [](juce::MemoryBlock& b) { setLastOggGranule(b, std::int64_t(1) << 62); },
+          true, 2048 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto bytes = bytesOf(encodedTone(c.encodedAs));
+        c.damage(bytes);
+        const auto input = folder.getChildFile(c.name);
+        ASSERT_TRUE(input.replaceWithData(bytes.getData(), bytes.getSize()));
+
+        const auto out = folder.getChildFile("out.wav");
+        const auto run = runToolWithin(
+            { "render", input.getFullPathName(), out.getFullPathName(), "--tail", juce::String(tailSeconds) }, 30000);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.contains("warning: " + juce::String(c.name) + " ends after "), c.warns) << run.output;
+        const int rendered = readAudio(out).getNumSamples();
+        EXPECT_GE(rendered, realFrames + tailFrames);
+        EXPECT_LE(rendered, realFrames + tailFrames + c.extraFrames);
+    }
+}
+
+TEST_F(UntrustedAudioFiles, AFileCutShortIsRenderedAsFarAsItGoesWithAWarning)
+{
+    const auto bytes = bytesOf(encodedTone("tone.flac"));
+    const auto cut = folder.getChildFile("cut.flac");
+    ASSERT_TRUE(cut.replaceWithData(bytes.getData(), bytes.getSize() / 2));
+    const auto out = folder.getChildFile("out.wav");
+
+    const auto run = runToolWithin(
+        { "render", cut.getFullPathName(), out.getFullPathName(), "--set", "mix=0", "--tail", "0" }, 30000);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(run.output.contains("warning: cut.flac ends after ")) << run.output;
+    EXPECT_TRUE(run.output.contains(" of the 24000 frames its header announces")) << run.output;
+
+    // No silence stands in for the missing half: the output is as long as
+    // what could be decoded, and that is the tone.
+    const auto rendered = readAudio(out);
+    EXPECT_GT(rendered.getNumSamples(), 0);
+    EXPECT_LT(rendered.getNumSamples(), realFrames);
+    const auto original = tone(2, realFrames, rate);
+    for (int i = 0; i < rendered.getNumSamples(); i += 997)
+        EXPECT_NEAR(rendered.getSample(0, i), original.getSample(0, i), 1.0e-3f) << "at " << i;
+}
+
+// A FIFO or a device is never read, and only a character device named as the
+// one output is ever written; nothing that is not a regular file is replaced.
+TEST_F(UntrustedAudioFiles, OnlyRegularFilesAreReadAndSpecialFilesAreNeverReplaced)
+{
+    const auto in = writeWav("in.wav", impulse(2, 4800), rate, 24);
+    const auto fifo = folder.getChildFile("fifo.wav");
+    ASSERT_EQ(mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto isFifo = [&]
+    {
+        struct stat status
+        {
+        };
+        return ::lstat(fifo.getFullPathName().toRawUTF8(), &status) == 0 && S_ISFIFO(status.st_mode);
+    };
+
+    const auto asInput =
+        runToolWithin({ "render", fifo.getFullPathName(), folder.getChildFile("o.wav").getFullPathName() }, 10000);
+    EXPECT_EQ(asInput.exitCode, 1) << asInput.output;
+    EXPECT_TRUE(asInput.output.contains("not a regular file")) << asInput.output;
+
+    const auto asOutput = runToolWithin({ "render", in.getFullPathName(), fifo.getFullPathName() }, 10000);
+    EXPECT_EQ(asOutput.exitCode, 1) << asOutput.output;
+    EXPECT_TRUE(asOutput.output.contains("never replaces")) << asOutput.output;
+    EXPECT_TRUE(isFifo());
+
+    // A link to the null device, named on purpose: the render goes into the
+    // device, and link and device stay what they were.
+    const auto toNull = folder.getChildFile("null.wav");
+    ASSERT_TRUE(juce::File("/dev/null").createSymbolicLink(toNull, true));
+    const auto intoDevice = runToolWithin({ "render", in.getFullPathName(), toNull.getFullPathName() }, 30000);
+    EXPECT_EQ(intoDevice.exitCode, 0) << intoDevice.output;
+    EXPECT_TRUE(toNull.isSymbolicLink());
+    struct stat null
+    {
+    };
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    EXPECT_TRUE(S_ISCHR(null.st_mode));
+
+    // Inside a batch folder nobody named the device: refused.
+    const auto batchFolder = folder.getChildFile("batch");
+    ASSERT_TRUE(batchFolder.createDirectory());
+    ASSERT_TRUE(juce::File("/dev/null").createSymbolicLink(batchFolder.getChildFile("in.wav"), true));
+    const auto batch = runToolWithin({ "render", in.getFullPathName(), "-o", batchFolder.getFullPathName() }, 30000);
+    EXPECT_EQ(batch.exitCode, 1) << batch.output;
+    EXPECT_TRUE(batch.output.contains("device")) << batch.output;
+    EXPECT_TRUE(batchFolder.getChildFile("in.wav").isSymbolicLink());
+
+    const auto leftovers = folder.findChildFiles(juce::File::findFiles, true, ".*");
+    EXPECT_TRUE(leftovers.isEmpty()) << "temporary file left behind: " << leftovers[0].getFullPathName();
 }
