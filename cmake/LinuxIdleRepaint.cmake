@@ -23,6 +23,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
 
 function(newtlark_idle_linux_repaint_timer juce_dir)
+    newtlark_require_juce_version("${juce_dir}" 8.0.6 cmake/LinuxIdleRepaint.cmake)
     if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
         return()
     endif()

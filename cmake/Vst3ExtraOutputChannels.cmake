@@ -15,6 +15,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
 
 function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
+    newtlark_require_juce_version("${juce_dir}" 8.0.6 cmake/Vst3ExtraOutputChannels.cmake)
     set(original "${juce_dir}/modules/juce_audio_processors/format_types/juce_VST3Common.h")
     set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_overrides")
     set(copy "${folder}/juce_audio_processors/format_types/juce_VST3Common.h")

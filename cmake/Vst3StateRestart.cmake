@@ -21,6 +21,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
 
 function(newtlark_restart_vst3_from_message_thread juce_dir)
+    newtlark_require_juce_version("${juce_dir}" 8.0.6 cmake/Vst3StateRestart.cmake)
     set(client "${juce_dir}/modules/juce_audio_plugin_client")
     set(original "${client}/juce_audio_plugin_client_VST3.cpp")
     set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_overrides/juce_audio_plugin_client")
