@@ -232,3 +232,41 @@ TEST(StageGlide, EngineReadsTheMainLinesAtTheCurvesOffsetScaledByDepth)
         EXPECT_LT(worst, 0.05) << modeName(c.mode) << " at depth " << c.depth;
     }
 }
+
+// Changing the curve and the Jump Vol depth while a repeat plays: the mode weights and the depth move toward their
+// new targets with 1 - exp(-1/(0.025 fs)) per sample, and the read offset follows its target at no more than 0.1
+// sample per sample.
+TEST(StageGlide, CurveAndDepthChangesGlideInOverTwentyFiveMillisecondsWithinTheSlewLimit)
+{
+    constexpr double period = 12000.0;
+    const double c25 = 1.0 - std::exp(-1.0 / (0.025 * fs48));
+    const std::array<std::array<double, steps + 1>, 2> tables = { expectedTable(1), expectedTable(4) };
+
+    warbler::PitchGlide glide;
+    glide.prepare(fs48);
+    std::array<double, 2> weights {}; // modes 1 and 4
+    double depth = 1.0, offset = 0.0;
+    const int switchAt = (int)(3.7 * period); // in the deepest part of the down slide
+    double worst = 0.0;
+    int slewLimited = 0;
+    for (int n = 0; n < 5 * (int)period; ++n)
+    {
+        const bool after = n >= switchAt;
+        const int mode = after ? 4 : 1;
+        const double depthTarget = after ? 0.5 : 1.0;
+        const double heard = glide.nextOffset(0.5, period / fs48, mode, depthTarget);
+
+        depth += (depthTarget - depth) * c25;
+        weights[0] += ((after ? 0.0 : 1.0) - weights[0]) * c25;
+        weights[1] += ((after ? 1.0 : 0.0) - weights[1]) * c25;
+        const double phase = std::fmod(n / period, 1.0);
+        const double target =
+            period * depth * (weights[0] * tableAt(tables[0], phase) + weights[1] * tableAt(tables[1], phase));
+        const double step = std::min(std::max(target - offset, -0.1), 0.1);
+        slewLimited += after && std::abs(step) < std::abs(target - offset);
+        offset += step;
+        worst = std::max(worst, std::abs(heard - offset));
+    }
+    EXPECT_GT(slewLimited, 100) << "the change is fast enough to meet the slew limit";
+    EXPECT_LT(worst, 1e-7);
+}

@@ -110,3 +110,45 @@ TEST(StageMemory, GhostLevelIsTheBandPassTimesPointSixTwoTimesMemorySquared)
             << c.hz << " Hz at " << fs << " Hz, MEMORY " << c.memory;
     }
 }
+
+// The ghost is saturated as tanh(0.6·band)/0.6 before MEMORY scales it. Main lines filled with a loud 300 Hz tone
+// (as if written six seconds ago) and with the same tone a thousand times softer, both at a MEMORY low enough for
+// the output path to stay linear: the fundamental of the repeats differs by the tanh's compression of that tone.
+TEST(StageMemory, LoudGhostsAreSaturatedByTheirTanhBeforeTheyAreScaled)
+{
+    constexpr double fs = 48000.0, hz = 300.0;
+    const double band = bandPassMagnitude(hz, fs);
+    auto fundamental = [&](double amplitude)
+    {
+        auto engine = engineWithMemory(fs, 0.1);
+        for (auto& line : engine.mainLines)
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = amplitude * std::sin(2.0 * pi * hz * (double)i / fs);
+        const size_t n = (size_t)(0.8 * fs);
+        const auto out = dsptest::render(engine, {}, n).left;
+        // Whole periods of the repeat of what the ghost wrote, past the band-pass's settling.
+        std::complex<double> sum;
+        const auto from = (size_t)(0.3 * fs), to = from + (size_t)(0.5 * fs);
+        for (size_t i = from; i < to; ++i)
+            sum += (double)out[i] * std::polar(1.0, -2.0 * pi * hz * (double)i / fs);
+        return 2.0 * std::abs(sum) / (double)(to - from);
+    };
+
+    for (double amplitude : { 1.0, 2.0, 3.0 })
+    {
+        // The fundamental of tanh(k sin t) over one period, k the drive times the band-passed amplitude.
+        const double k = 0.6 * band * amplitude;
+        double coefficient = 0.0;
+        constexpr int points = 4096;
+        for (int i = 0; i < points; ++i)
+        {
+            const double t = 2.0 * pi * (i + 0.5) / points;
+            coefficient += std::tanh(k * std::sin(t)) * std::sin(t);
+        }
+        coefficient *= 2.0 / points;
+        const double expected = coefficient / k;
+        const double soft = 1e-3 * amplitude;
+        const double measured = (fundamental(amplitude) / amplitude) / (fundamental(soft) / soft);
+        EXPECT_NEAR(measured, expected, 2e-5) << "amplitude " << amplitude;
+    }
+}
