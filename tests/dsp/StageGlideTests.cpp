@@ -114,7 +114,9 @@ const char* modeName(int mode)
 // The pitch of each curve against time: inside table step j (1/2048 of the period) the read delay grows by
 // depth·((rate_j + rate_j+1)/2 - E·(S((j+1)/2048) - S(j/2048))·2048) samples per sample, which plays the repeat at
 // 1200·log2(1 - that) cents. The rate is the emphasised curve (cents × 1.35) faded over the last 4 %; E is the
-// residual of its integral that the quintic S removes, so even the unbent head of a period plays slightly off pitch.
+// residual of its integral that the quintic S removes. That correction is large: a down curve plays its head up to
+// about 20 cents sharp (mode 1 at 30 % of the period: +14 cents) and its -51.3 cent hold at about -50 cents, since the
+// read offset has to come back to zero by the end of every period.
 TEST(StageGlide, EachCurvePlaysItsEmphasisedCentsScaledByDepth)
 {
     warbler::PitchGlide glide;
@@ -169,11 +171,12 @@ TEST(StageGlide, EachCurvePlaysItsEmphasisedCentsScaledByDepth)
                 const double expected = centsOfSpeed(1.0 - depth * (averageRate - correction));
                 const double heard = centsOfSpeed(1.0 - (offsets[n + 1] - offsets[n]));
                 EXPECT_NEAR(heard, expected, 1e-4) << modeName(mode) << " at " << position << ", depth " << depth;
-                // The same moment from the curve alone, without the table's stepping: within a fraction of a cent.
+                // The same moment from the curve alone, without the table's stepping: within half a cent, the most
+                // where the end fade turns fastest.
                 const double p = (n + 0.5) / period;
                 const double quinticSlope = 30.0 * p * p * (1.0 - p) * (1.0 - p);
                 EXPECT_NEAR(heard, centsOfSpeed(1.0 - depth * (uncorrectedRate(mode, p) - residual * quinticSlope)),
-                            1.5)
+                            0.5)
                     << modeName(mode) << " at " << position;
             }
         }
