@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -77,7 +78,8 @@ struct ReferenceEnhancement
 
     ReferenceEnhancement(double sampleRate, double width) : fs((float)std::max(1.0, sampleRate))
     {
-        amountCoefficient = (float)(1.0 - std::exp(-1.0 / (0.045 * sampleRate)));
+        // In single precision, like the rest of the state: 1 - exp of a float.
+        amountCoefficient = 1.0f - std::exp(-1.0f / (0.045f * fs));
         as = (float)std::min(std::max(2.0 * width - 1.0, 0.0), 1.0);
         const float sideCorners[] = { 120.0f, 350.0f, 2000.0f, 8000.0f };
         for (size_t i = 0; i < 4; ++i)
@@ -280,21 +282,23 @@ std::vector<Material> materials(size_t n, double fs)
 } // namespace
 
 // Every step of the enhancement, each constant in place: the engine's enhanced side against the re-computation,
-// sample by sample, for mono, wide, anti-phase and transient material at full and at 75 % width.
+// sample by sample, for mono, wide, anti-phase and transient material at full and at 75 % width, and with the width
+// raised from 75 to 100 % at the start, so that the amount glides.
 TEST(StageWidth, EnhancementFollowsItsStepsSampleBySample)
 {
     for (double fs : { 44100.0, 48000.0 })
     {
         const size_t n = (size_t)(1.5 * fs);
         for (const Material& material : materials(n, fs))
-            for (double width : { 1.0, 0.75 })
+            for (const auto& [preparedWidth, width] :
+                 { std::pair { 1.0, 1.0 }, std::pair { 0.75, 0.75 }, std::pair { 0.75, 1.0 } })
                 for (const KernelCase& k : kernelsToTest())
                 {
                     if (!k.runs)
                         continue;
                     warbler::WidthEnhancer enhancer;
-                    enhancer.prepare(fs, width, k.kernel);
-                    ReferenceEnhancement reference(fs, width);
+                    enhancer.prepare(fs, preparedWidth, k.kernel);
+                    ReferenceEnhancement reference(fs, preparedWidth);
                     const double amount = 2.0 * width - 1.0;
                     double worst = 0.0, largest = 0.0;
                     size_t worstAt = 0;
@@ -422,4 +426,29 @@ TEST(StageWidth, CorrelationMeterFollowsItsTimeConstant)
             EXPECT_NEAR((crossedTo - crossedFrom) / fs, expectedSeconds, 0.005 * expectedSeconds)
                 << fs << " Hz, " << k.name << " kernel";
         }
+}
+
+// A WIDTH change after preparation: the current width moves from 50 % toward 0 with 1 - exp(-1/(0.03 fs)) per
+// sample (snapping within 1e-9), and the side of the steady wet pair is scaled by twice the current width.
+TEST(StageWidth, NarrowingFollowsTheThirtyMillisecondWidthSmoothing)
+{
+    constexpr double left = 0.4, right = 0.1, side = 0.15;
+    warbler::TapeEcho engine;
+    engine.mixTarget = 1.0;
+    engine.delayTarget = 2.0;
+    warbler::prepareTapeEcho(engine, fs48);
+    std::fill(engine.mainLines[0].begin(), engine.mainLines[0].end(), left);
+    std::fill(engine.mainLines[1].begin(), engine.mainLines[1].end(), right);
+    engine.widthTarget = 0.0;
+
+    const double kept = std::exp(-1.0 / (0.03 * fs48));
+    double worst = 0.0;
+    for (int n = 0; n < (int)(0.2 * fs48); ++n)
+    {
+        const auto out = engine.process(0.0f, 0.0f);
+        const double width = 0.5 * std::pow(kept, n + 1);
+        const double expected = side * 2.0 * (width < 1e-9 ? 0.0 : width);
+        worst = std::max(worst, std::abs((out.left - out.right) / 2.0 - expected));
+    }
+    EXPECT_LT(worst, 1e-7);
 }
