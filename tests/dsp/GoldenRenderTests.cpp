@@ -74,14 +74,3 @@ TEST(GoldenRenders, EveryKernelRendersTheStoredSound)
         }
     }
 }
-
-// The stored files hold the frames a render keeps: the comparison above cannot pass on a file cut short or padded.
-TEST(GoldenRenders, EachFileHoldsTheFramesOfItsCase)
-{
-    for (const auto& c : golden::cases())
-    {
-        const auto frames = (size_t)(golden::renderSeconds * c.sampleRate);
-        const auto expected = (frames + golden::frameStride - 1) / golden::frameStride * (size_t)c.channels;
-        EXPECT_EQ(golden::read(goldenPath(c)).size(), expected) << c.file;
-    }
-}
