@@ -69,8 +69,8 @@ TEST(GoldenRenders, EveryKernelRendersTheStoredSound)
             const auto rendered = golden::render(c, k.request);
             ASSERT_EQ(rendered.size(), stored.size()) << c.file;
             const auto result = compare(rendered, stored);
-            EXPECT_LE(result.worst, tolerance)
-                << c.file << " with the " << k.name << " kernel: stored value " << result.worstIndex << " differs";
+            EXPECT_LE(result.worst, tolerance) << c.file << " with the " << k.name << " kernel: stored value "
+                                               << result.worstIndex << " differs by " << result.worst;
         }
     }
 }

@@ -31,6 +31,8 @@ struct Case
     EngineSettings changeHalfway = {}; // applied before the frame just after the middle of the render; may be empty
     // Seconds rendered before the stored window starts (MEMORY's ghost returns after six).
     double skipSeconds = 0.0;
+    double inputGain = 1.0;
+    bool sameSignalInBoth = false; // stereo from a mono source: the widener has to make all of the side
 };
 
 inline void plain(warbler::TapeEcho& e)
@@ -68,10 +70,11 @@ inline const std::vector<Case>& cases()
               makeMono(e);
           } },
         { "every-feature-changed-halfway-48k.f32", 48000.0, 2, everyFeature,
+          // A shorter time, so that what is written after the change is heard before the render ends.
           [](warbler::TapeEcho& e)
           {
               e.synced = false;
-              e.delayTarget = 0.12;
+              e.delayTarget = 0.05;
               e.squishMode = 1;
               e.widthTarget = 0.6;
               e.glideMode = 1;
@@ -87,7 +90,16 @@ inline const std::vector<Case>& cases()
               }) },
         { "squish-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.squishMode = 2; }),
           [](warbler::TapeEcho& e) { e.squishMode = 3; } },
+        { "squish-soft-44k1.f32", 44100.0, 2, plainWith([](warbler::TapeEcho& e) { e.squishMode = 1; }) },
         { "width-wide-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.widthTarget = 1.0; }) },
+        { "width-wide-mono-source-48k.f32",
+          48000.0,
+          2,
+          plainWith([](warbler::TapeEcho& e) { e.widthTarget = 1.0; }),
+          {},
+          0.0,
+          1.0,
+          true },
         { "width-narrow-44k1.f32", 44100.0, 2, plainWith([](warbler::TapeEcho& e) { e.widthTarget = 0.2; }) },
         { "glide-down-two-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.glideMode = 2; }) },
         { "glide-up-three-half-depth-96k.f32", 96000.0, 2,
@@ -100,7 +112,19 @@ inline const std::vector<Case>& cases()
         { "memory-ghost-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.memoryTarget = 1.0; }), {}, 6.0 },
         { "ping-pong-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.pingPongTarget = 1.0; }) },
         { "filters-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { setFilterCorners(e, 250.0, 4000.0); }) },
-        { "full-repeats-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.echoTarget = 1.0; }) },
+        // Enough repeats within the render for the loop to grow into its limiter and the output soft clip.
+        { "full-repeats-48k.f32",
+          48000.0,
+          2,
+          plainWith(
+              [](warbler::TapeEcho& e)
+              {
+                  e.echoTarget = 1.0;
+                  e.delayTarget = 0.02;
+              }),
+          {},
+          0.0,
+          2.5 },
         { "synced-crossfade-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.synced = true; }),
           [](warbler::TapeEcho& e) { e.delayTarget = 0.06; } },
         { "free-glide-48k.f32", 48000.0, 2, plain, [](warbler::TapeEcho& e) { e.delayTarget = 0.12; } },
@@ -139,8 +163,8 @@ inline std::vector<float> render(const Case& c, warbler::KernelRequest kernel)
     {
         if (c.changeHalfway && i == skip + frames / 2 + 1)
             c.changeHalfway(engine);
-        const float l = i < frames ? x.left[i] : 0.0f;
-        const float r = i < frames ? x.right[i] : 0.0f;
+        const float l = i < frames ? (float)c.inputGain * x.left[i] : 0.0f;
+        const float r = c.sameSignalInBoth ? l : i < frames ? (float)c.inputGain * x.right[i] : 0.0f;
         // A mono bus feeds the same sample to both sides and keeps the left result.
         const auto y = c.channels == 1 ? engine.process(l, l) : engine.process(l, r);
         if (i < skip || (i - skip) % frameStride != 0)
