@@ -99,7 +99,7 @@ inline const std::vector<Case>& cases()
           {},
           0.0,
           1.0,
-          true },
+          /* sameSignalInBoth */ true },
         { "width-narrow-44k1.f32", 44100.0, 2, plainWith([](warbler::TapeEcho& e) { e.widthTarget = 0.2; }) },
         { "glide-down-two-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.glideMode = 2; }) },
         { "glide-up-three-half-depth-96k.f32", 96000.0, 2,
@@ -109,7 +109,12 @@ inline const std::vector<Case>& cases()
                   e.glideMode = 6;
                   e.glideDepth = 0.5;
               }) },
-        { "memory-ghost-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.memoryTarget = 1.0; }), {}, 6.0 },
+        { "memory-ghost-48k.f32",
+          48000.0,
+          2,
+          plainWith([](warbler::TapeEcho& e) { e.memoryTarget = 1.0; }),
+          {},
+          /* skipSeconds */ 6.0 },
         { "ping-pong-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.pingPongTarget = 1.0; }) },
         { "filters-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { setFilterCorners(e, 250.0, 4000.0); }) },
         // Enough repeats within the render for the loop to grow into its limiter and the output soft clip.
@@ -124,7 +129,7 @@ inline const std::vector<Case>& cases()
               }),
           {},
           0.0,
-          2.5 },
+          /* inputGain */ 2.5 },
         { "synced-crossfade-48k.f32", 48000.0, 2, plainWith([](warbler::TapeEcho& e) { e.synced = true; }),
           [](warbler::TapeEcho& e) { e.delayTarget = 0.06; } },
         { "free-glide-48k.f32", 48000.0, 2, plain, [](warbler::TapeEcho& e) { e.delayTarget = 0.12; } },

@@ -36,10 +36,13 @@ Settings synced(int syncIndex, float echo = 45.0f)
     };
 }
 
+// The place of `sync` among a factory row's values (time, echo, mix, pingPong, memory, burn, sync, ...).
+constexpr int syncValue = 6;
+
 const warbler::FactoryPreset& firstSyncedFactoryPreset()
 {
     for (const auto& row : warbler::factoryPresets)
-        if (row.values[6] >= 1.0f)
+        if (row.values[syncValue] >= 1.0f)
             return row;
     ADD_FAILURE() << "no synced factory preset";
     return warbler::factoryPresets[0];
@@ -147,7 +150,7 @@ std::vector<Case> cases()
           },
           60.0 / 75.0 * 2.0 },
         { "a synced factory preset at 110 BPM", 110.0, 48000.0, 2, 512, factoryPreset(preset),
-          60.0 / 110.0 * presetQuarters[(int)preset.values[6]] },
+          60.0 / 110.0 * presetQuarters[(int)preset.values[syncValue]] },
     };
 }
 } // namespace

@@ -258,9 +258,10 @@ TEST_F(RenderTool, RendersWithTailAndPutsTheFirstRepeatAtTheSetDelay)
 TEST_F(RenderTool, SyncedRendersMatchAProcessorPreparedAtTheGivenTempoFromTheFirstSample)
 {
     using Settings = std::function<void(WarblerProcessor&)>;
+    constexpr int syncValue = 6; // the place of `sync` among a factory row's values
     const warbler::FactoryPreset* syncedPreset = nullptr;
     for (const auto& row : warbler::factoryPresets)
-        if (syncedPreset == nullptr && row.values[6] >= 1.0f)
+        if (syncedPreset == nullptr && row.values[syncValue] >= 1.0f)
             syncedPreset = &row;
     ASSERT_NE(syncedPreset, nullptr);
 
