@@ -262,9 +262,11 @@ int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 
 void WarblerProcessor::prepareToPlay(double sampleRate, int)
 {
-    // The play head may only be asked inside processBlock.
+    // The play head may only be asked inside processBlock: the synced delay is prepared at the last known tempo
+    // and the first block puts it at the host's.
     updateEngineControls(nullptr);
     warbler::prepareTapeEcho(engine, sampleRate, warbler::kernelRequestFromEnvironment());
+    delayAwaitsHostTempo = true;
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
@@ -283,8 +285,9 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
-    if (numChannels <= 0)
+    if (numChannels <= 0 || numSamples <= 0)
         return;
+    settleDelayAfterPrepare();
 
     float* left = buffer.getWritePointer(0);
     float* right = numChannels >= 2 ? buffer.getWritePointer(1) : nullptr;
@@ -308,6 +311,17 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
         const float x = left[i];
         left[i] = gain * engine.process(x, x).left;
     }
+}
+
+void WarblerProcessor::settleDelayAfterPrepare()
+{
+    if (!delayAwaitsHostTempo)
+        return;
+    delayAwaitsHostTempo = false;
+    // No sample has run since preparing, so nothing is heard yet from the time that preparation chose: a tempo
+    // that differs from it takes effect at once instead of through the crossfade of a later change.
+    if (engine.synced)
+        warbler::settleDelayAtTarget(engine);
 }
 
 void WarblerProcessor::update()

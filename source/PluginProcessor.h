@@ -98,6 +98,9 @@ public:
     warbler::TapeEcho engine;
 
     double lastBpm = 120.0;
+    // Set by prepareToPlay, cleared by the first block that processes audio. Preparing may not ask the play head,
+    // so that block brings the host's tempo and puts a synced delay straight at it, as if it had been prepared there.
+    bool delayAwaitsHostTempo = false;
     // Last tempo-synced division (1 = "1/32" .. 8 = "1/16 D"), kept while sync
     // is "FREE" so switching sync back on can return to it.
     std::atomic<std::int32_t> lastSyncDivision { defaultSyncDivision };
@@ -121,6 +124,9 @@ private:
     // update() with the tempo from `hostPlayHead`; without one (nullptr) the
     // last known tempo is used.
     void updateEngineControls(juce::AudioPlayHead* hostPlayHead);
+
+    // On the first block with audio after a prepare: a synced delay goes straight to the time this block set.
+    void settleDelayAfterPrepare();
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;

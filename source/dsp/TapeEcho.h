@@ -201,6 +201,11 @@ struct TapeEcho
 // fastest this CPU runs unless the plain one is asked for.
 void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest request = KernelRequest::fastest);
 
+// Puts the delay at `delayTarget` at once, as preparation does: no crossfade running, no glide, and the tone of that
+// time. For a target that only becomes known after preparation (the host's tempo is read by the first block), while
+// no sample has been processed since; the engine then runs exactly as if it had been prepared with that target.
+void settleDelayAtTarget(TapeEcho& echo);
+
 // Darker repeats, a lower and broader head bump, deeper wow and a harder clean drive for longer delays.
 void refreshTone(TapeEcho& echo, double delaySeconds);
 

@@ -61,10 +61,7 @@ void resetRunningState(TapeEcho& echo)
 
 void snapControls(TapeEcho& echo)
 {
-    echo.delayCurrent = echo.delayTarget;
-    echo.fadeFrom = echo.delayTarget;
-    echo.fadeTo = echo.delayTarget;
-    echo.fadePosition = 1.0;
+    settleDelayAtTarget(echo);
 
     echo.echoCurrent = echo.echoTarget;
     echo.mixCurrent = echo.mixTarget;
@@ -104,6 +101,15 @@ void prepareFilter(TapeEcho& echo)
 }
 } // namespace
 
+void settleDelayAtTarget(TapeEcho& echo)
+{
+    echo.delayCurrent = echo.delayTarget;
+    echo.fadeFrom = echo.delayTarget;
+    echo.fadeTo = echo.delayTarget;
+    echo.fadePosition = 1.0;
+    refreshTone(echo, echo.delayTarget);
+}
+
 double engineSampleRate(double hostSampleRate)
 {
     if (!std::isfinite(hostSampleRate))
@@ -119,7 +125,6 @@ void prepareTapeEcho(TapeEcho& echo, double hostSampleRate, KernelRequest reques
     resetRunningState(echo);
     snapControls(echo);
     computeCoefficients(echo);
-    refreshTone(echo, echo.delayTarget);
     prepareFilter(echo);
 
     echo.widthCurrent = echo.widthTarget;

@@ -424,3 +424,18 @@ TEST(AudioCallbackFloatingPoint, FlushToZeroAndDenormalsAreZeroHoldForTheBlockOn
     EXPECT_EQ(_mm_getcsr(), before) << "the previous mode is restored";
 }
 #endif
+
+// Preparing takes the kernel that NEWTLARK_DSP asks for (the engine tests check the choice itself).
+TEST_F(AudioCallback, PreparingTakesTheKernelTheEnvironmentAsksFor)
+{
+    {
+        const dsptest::ScopedKernelEnvironment environment("scalar");
+        processor.engine.kernel = warbler::Kernel::avx2;
+        prepare();
+        EXPECT_EQ(processor.engine.kernel, warbler::Kernel::scalar);
+    }
+    const dsptest::ScopedKernelEnvironment environment(nullptr);
+    processor.engine.kernel = warbler::Kernel::scalar;
+    prepare();
+    EXPECT_EQ(processor.engine.kernel, warbler::selectKernel(warbler::KernelRequest::fastest));
+}

@@ -1,296 +1,276 @@
-// The vector kernel must sound like the scalar one: every setting renders to the same float output within 1e-7.
-#include "DspTestHelpers.h"
+// The vector kernels must sound like the scalar one: every setting renders to the same float output within 1e-7.
+// These run on the engine alone, so they are part of the engine's fast test loop.
+#include "EngineSettings.h"
+#include "EngineTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
+#include <cstring>
 
-namespace parameterId = warbler::parameterId;
+using dsptest::EngineSettings;
+using warbler::TapeEcho;
 
 namespace
 {
-using Settings = std::function<void(WarblerProcessor&)>;
-
 struct Case
 {
     const char* name;
     double sampleRate;
     int channels;
-    int blockSize;
-    Settings settings;
-    Settings changeHalfway;        // applied between two blocks in the middle of the run; may be empty
+    EngineSettings settings;
+    EngineSettings changeHalfway;  // applied between two frames in the middle of the run; may be empty
     bool sameSignalInBoth = false; // stereo with identical channels: the widener has to make all of the side
 };
 
-void burnOn(WarblerProcessor& p)
+// The processor's defaults: 300 ms, repeats 50 %, dry / wet 30 %.
+void defaults(TapeEcho& e)
 {
-    setPlainValue(p.parameters, parameterId::burn, 100.0f);
-    setPlainValue(p.parameters, parameterId::echo, 85.0f);
+    e.delayTarget = 0.3;
+    e.echoTarget = 0.5;
+    e.mixTarget = 0.3;
 }
 
-void allOn(WarblerProcessor& p)
+// Synced eighths at 132 BPM, as a host would give them.
+constexpr double eighthAt132 = 60.0 / 132.0 * 0.5;
+
+void allOn(TapeEcho& e)
 {
-    setPlainValue(p.parameters, parameterId::mix, 70.0f);
-    dsptest::setEveryFeatureOn(p);
+    defaults(e);
+    dsptest::setEveryFeatureOn(e, eighthAt132);
 }
 
-// Renders a noise burst followed by a tone (long enough for several repeats) through a processor prepared with the
-// given kernel; returns the output channels one after the other (the second one stays silent in mono).
-std::vector<float> renderThrough(const Case& c, const char* kernelRequest, warbler::Kernel& chosen)
+void burnOn(TapeEcho& e)
 {
-    WarblerProcessor processor;
-    if (c.channels == 1)
+    defaults(e);
+    e.burnTarget = 1.0;
+    e.echoTarget = 0.85;
+}
+
+EngineSettings defaultsWith(EngineSettings more)
+{
+    return [more](TapeEcho& e)
     {
-        juce::AudioProcessor::BusesLayout mono;
-        mono.inputBuses.add(juce::AudioChannelSet::mono());
-        mono.outputBuses.add(juce::AudioChannelSet::mono());
-        EXPECT_TRUE(processor.setBusesLayout(mono));
-    }
-    dsptest::TempoPlayHead playHead;
-    playHead.bpm = 132.0;
-    processor.setPlayHead(&playHead);
-    c.settings(processor);
+        defaults(e);
+        more(e);
+    };
+}
+
+EngineSettings mono(EngineSettings settings)
+{
+    return [settings](TapeEcho& e)
     {
-        const dsptest::ScopedKernelEnvironment environment(kernelRequest);
-        processor.prepareToPlay(c.sampleRate, c.blockSize);
-    }
-    chosen = processor.engine.kernel;
+        settings(e);
+        dsptest::makeMono(e);
+    };
+}
+
+// Sync switched off while idle: the processor starts the free glide from the synced time.
+void leaveSync(TapeEcho& e, double freeSeconds)
+{
+    if (e.synced && e.fadePosition >= 1.0)
+        e.delayCurrent = e.fadeTo;
+    e.synced = false;
+    e.delayTarget = freeSeconds;
+}
+
+// Renders a noise burst followed by a tone (long enough for several repeats) through an engine prepared with the
+// given kernel; returns the output channels one after the other (only the left one in mono).
+std::vector<float> renderThrough(const Case& c, warbler::KernelRequest request, warbler::Kernel& chosen)
+{
+    TapeEcho engine;
+    c.settings(engine);
+    warbler::prepareTapeEcho(engine, c.sampleRate, request);
+    chosen = engine.kernel;
 
     const auto frames = (size_t)(0.7 * c.sampleRate);
     const auto burst = dsptest::noise(frames / 8, 0.7f, 99u);
     const auto toneL = dsptest::sine(frames, 190.0, c.sampleRate, 0.4f);
     const auto toneR = dsptest::sine(frames, 523.0, c.sampleRate, 0.6f);
-    std::vector<float> signal(2 * frames);
+    // Off the vector kernels' batch boundaries, which come every eight frames.
+    const size_t changeAt = frames / 2 + 3;
+    std::vector<float> out((size_t)c.channels * frames);
     for (size_t i = 0; i < frames; ++i)
     {
+        if (c.changeHalfway && i == changeAt)
+            c.changeHalfway(engine);
         const float b = i < burst.size() ? burst[i] : 0.0f;
         const float t = i > frames / 2 ? 1.0f : 0.0f;
-        signal[i] = b + t * toneL[i];
+        const float left = b + t * toneL[i];
+        const float right = c.sameSignalInBoth ? left : 0.5f * b + t * toneR[i];
+        const auto y = c.channels == 1 ? engine.process(left, left) : engine.process(left, right);
+        out[i] = y.left;
         if (c.channels == 2)
-            signal[frames + i] = c.sameSignalInBoth ? signal[i] : 0.5f * b + t * toneR[i];
+            out[frames + i] = y.right;
     }
+    return out;
+}
 
-    juce::MidiBuffer midi;
-    for (size_t start = 0; start < frames; start += (size_t)c.blockSize)
+struct VectorKernel
+{
+    warbler::KernelRequest request;
+    warbler::Kernel kernel;
+};
+
+std::vector<VectorKernel> vectorKernelsThisCpuRuns()
+{
+    std::vector<VectorKernel> result;
+    if (warbler::cpuRunsAvx2Kernel())
+        result.push_back({ warbler::KernelRequest::avx2OrScalar, warbler::Kernel::avx2 });
+    if (warbler::cpuRunsAvx512Kernel())
+        result.push_back({ warbler::KernelRequest::fastest, warbler::Kernel::avx512 });
+    return result;
+}
+
+const char* nameOf(warbler::Kernel k)
+{
+    switch (k)
     {
-        if (c.changeHalfway && start < frames / 2 && start + (size_t)c.blockSize >= frames / 2)
-            c.changeHalfway(processor);
-        const auto n = std::min((size_t)c.blockSize, frames - start);
-        float* channels[] = { signal.data() + start, signal.data() + frames + start };
-        juce::AudioBuffer<float> block(channels, c.channels, (int)n);
-        processor.processBlock(block, midi);
+    case warbler::Kernel::scalar:
+        return "scalar";
+    case warbler::Kernel::avx2:
+        return "avx2";
+    case warbler::Kernel::avx512:
+        return "avx512";
     }
-    return signal;
+    return "?";
 }
 } // namespace
 
 TEST(Kernels, VectorKernelMatchesTheScalarKernelOverATableOfSettings)
 {
-    if (!warbler::cpuRunsAvx2Kernel())
+    const auto vectorKernels = vectorKernelsThisCpuRuns();
+    if (vectorKernels.empty())
         GTEST_SKIP() << "this CPU or build has no vector kernel";
 
     const Case cases[] = {
-        { "defaults", 48000.0, 2, 512, [](WarblerProcessor&) {}, {} },
-        { "every feature on", 48000.0, 2, 512, allOn, {} },
-        { "every feature on, 44.1 kHz, block 17", 44100.0, 2, 17, allOn, {} },
-        { "every feature on, 96 kHz, block 1", 96000.0, 2, 1, allOn, {} },
-        { "every feature on, mono", 48000.0, 1, 512, allOn, {} },
-        { "burn alone", 48000.0, 2, 512, burnOn, {} },
-        { "burn alone, 96 kHz, mono, block 17", 96000.0, 1, 17, burnOn, {} },
-        { "squish alone",
-          48000.0,
-          2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::squish, 2.0f); },
-          {} },
-        { "width alone",
-          48000.0,
-          2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); },
-          {} },
-        { "narrow width",
-          44100.0,
-          2,
-          17,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 20.0f); },
-          {} },
-        { "width 75 %, 96 kHz, block 17",
-          96000.0,
-          2,
-          17,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 75.0f); },
-          {} },
-        { "width 55 %, 44.1 kHz, block 1",
-          44100.0,
-          2,
-          1,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 55.0f); },
-          {} },
+        { "defaults", 48000.0, 2, defaults, {} },
+        { "every feature on", 48000.0, 2, allOn, {} },
+        { "every feature on, 44.1 kHz", 44100.0, 2, allOn, {} },
+        { "every feature on, 96 kHz", 96000.0, 2, allOn, {} },
+        { "every feature on, mono", 48000.0, 1, mono(allOn), {} },
+        { "burn alone", 48000.0, 2, burnOn, {} },
+        { "burn alone, 96 kHz, mono", 96000.0, 1, mono(burnOn), {} },
+        { "squish alone", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.squishMode = 2; }), {} },
+        { "width alone", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.widthTarget = 1.0; }), {} },
+        { "narrow width", 44100.0, 2, defaultsWith([](TapeEcho& e) { e.widthTarget = 0.2; }), {} },
+        { "width 75 %, 96 kHz", 96000.0, 2, defaultsWith([](TapeEcho& e) { e.widthTarget = 0.75; }), {} },
+        { "width 55 %, 44.1 kHz", 44100.0, 2, defaultsWith([](TapeEcho& e) { e.widthTarget = 0.55; }), {} },
         { "width 100 %, the same signal in both channels",
           48000.0,
           2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); },
+          defaultsWith([](TapeEcho& e) { e.widthTarget = 1.0; }),
           {},
           true },
         { "width 90 %, the same signal in both channels, everything else on",
           44100.0,
           2,
-          17,
-          [](WarblerProcessor& p)
+          [](TapeEcho& e)
           {
-              allOn(p);
-              setPlainValue(p.parameters, parameterId::pingPong, 0.0f);
-              setPlainValue(p.parameters, parameterId::width, 90.0f);
+              allOn(e);
+              e.pingPongTarget = 0.0;
+              e.widthTarget = 0.9;
           },
           {},
           true },
-        { "width raised from 50 % to 100 % halfway", 48000.0, 2, 17,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 50.0f); },
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::width, 100.0f); } },
-        { "glide alone",
-          48000.0,
-          2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::glideDown2, 1.0f); },
-          {} },
-        { "memory alone",
-          48000.0,
-          2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::memory, 100.0f); },
-          {} },
-        { "ping-pong alone",
-          48000.0,
-          2,
-          17,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::pingPong, 1.0f); },
-          {} },
+        { "width raised from 50 % to 100 % halfway", 48000.0, 2, defaults, [](TapeEcho& e) { e.widthTarget = 1.0; } },
+        { "glide alone", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.glideMode = 2; }), {} },
+        { "memory alone", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.memoryTarget = 1.0; }), {} },
+        { "ping-pong alone", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.pingPongTarget = 1.0; }), {} },
         { "filters alone",
           96000.0,
           2,
-          512,
-          [](WarblerProcessor& p)
-          {
-              setPlainValue(p.parameters, parameterId::filterHp, 250.0f);
-              setPlainValue(p.parameters, parameterId::filterLp, 4000.0f);
-          },
+          defaultsWith([](TapeEcho& e) { dsptest::setFilterCorners(e, 250.0, 4000.0); }),
           {} },
-        { "full repeats",
-          48000.0,
-          2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::echo, 100.0f); },
-          {} },
+        { "full repeats", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.echoTarget = 1.0; }), {} },
         { "synced 1/16",
           44100.0,
           2,
-          512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::sync, 2.0f); },
+          defaultsWith(
+              [](TapeEcho& e)
+              {
+                  e.synced = true;
+                  e.delayTarget = eighthAt132 / 2.0;
+              }),
           {} },
-        { "free time changed halfway", 48000.0, 2, 17,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::time, 150.0f); },
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::time, 420.0f); } },
-        { "burn raised from 0 halfway", 48000.0, 2, 512,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::echo, 80.0f); },
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::burn, 70.0f); } },
-        { "burn dropped to 0 halfway, 96 kHz, block 1", 96000.0, 2, 1, burnOn,
-          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::burn, 0.0f); } },
-        { "every feature on, then changed halfway", 48000.0, 2, 512, allOn,
-          [](WarblerProcessor& p)
+        { "free time changed halfway", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.delayTarget = 0.15; }),
+          [](TapeEcho& e) { e.delayTarget = 0.42; } },
+        { "burn raised from 0 halfway", 48000.0, 2, defaultsWith([](TapeEcho& e) { e.echoTarget = 0.8; }),
+          [](TapeEcho& e) { e.burnTarget = 0.7; } },
+        { "burn dropped to 0 halfway, 96 kHz", 96000.0, 2, burnOn, [](TapeEcho& e) { e.burnTarget = 0.0; } },
+        { "every feature on, then changed halfway", 48000.0, 2, allOn,
+          [](TapeEcho& e)
           {
-              setPlainValue(p.parameters, parameterId::sync, 0.0f);
-              setPlainValue(p.parameters, parameterId::squish, 1.0f);
-              setPlainValue(p.parameters, parameterId::width, 60.0f);
-              setPlainValue(p.parameters, parameterId::glideUp3, 0.0f);
-              setPlainValue(p.parameters, parameterId::glideDown, 1.0f);
-              setPlainValue(p.parameters, parameterId::memory, 0.0f);
-              setPlainValue(p.parameters, parameterId::filterHp, 20.0f);
+              leaveSync(e, 0.3);
+              e.squishMode = 1;
+              e.widthTarget = 0.6;
+              e.glideMode = 1;
+              e.memoryTarget = 0.0;
+              dsptest::setFilterCorners(e, 20.0, 5000.0);
           } },
-    };
-
-    struct VectorKernel
-    {
-        const char* request;
-        warbler::Kernel kernel;
-        bool runs;
-    };
-    const VectorKernel vectorKernels[] = {
-        { "avx2", warbler::Kernel::avx2, warbler::cpuRunsAvx2Kernel() },
-        { nullptr, warbler::Kernel::avx512, warbler::cpuRunsAvx512Kernel() },
     };
 
     for (const auto& c : cases)
     {
         warbler::Kernel chosen;
-        const auto scalar = renderThrough(c, "scalar", chosen);
+        const auto scalar = renderThrough(c, warbler::KernelRequest::scalar, chosen);
         ASSERT_EQ(chosen, warbler::Kernel::scalar) << c.name;
-        double largest = 0.0;
-        for (const float x : scalar)
-            largest = std::max(largest, (double)std::abs(x));
         // A silent render would agree trivially.
-        EXPECT_GT(largest, 0.05) << c.name;
+        EXPECT_GT(dsptest::peak(scalar, 0, scalar.size()), 0.05) << c.name;
 
         for (const auto& k : vectorKernels)
         {
-            if (!k.runs)
-                continue;
             const auto vector = renderThrough(c, k.request, chosen);
             ASSERT_EQ(chosen, k.kernel) << c.name;
             double worst = 0.0;
             for (size_t i = 0; i < scalar.size(); ++i)
                 worst = std::max(worst, std::abs((double)vector[i] - (double)scalar[i]));
-            EXPECT_LE(worst, 1e-7) << c.name << ", " << (k.request ? k.request : "fastest");
+            EXPECT_LE(worst, 1e-7) << c.name << ", " << nameOf(k.kernel);
         }
     }
 }
 
 // The vector kernels compute the modulation sines a batch of frames ahead; preparing again in the middle of a batch
-// must start from scratch like a new instance, bit for bit.
+// must start from scratch like a new engine, bit for bit.
 TEST(Kernels, PreparingAgainInTheMiddleOfABatchStartsAfresh)
 {
-    if (!warbler::cpuRunsAvx2Kernel())
+    const auto vectorKernels = vectorKernelsThisCpuRuns();
+    if (vectorKernels.empty())
         GTEST_SKIP() << "this CPU or build has no vector kernel";
 
-    constexpr int blockSize = 17;
     // Long enough for several repeats at the shortest free time.
     const auto input = dsptest::noise(12000, 0.5f, 5u);
-    auto render = [&](WarblerProcessor& p, size_t frames)
+    auto render = [&](TapeEcho& e, size_t frames)
     {
         std::vector<float> out;
-        juce::MidiBuffer midi;
-        juce::AudioBuffer<float> block(2, blockSize);
-        for (size_t start = 0; start + blockSize <= frames; start += blockSize)
+        for (size_t i = 0; i < frames; ++i)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom(ch, 0, input.data() + start, blockSize);
-            p.processBlock(block, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                out.insert(out.end(), block.getReadPointer(ch), block.getReadPointer(ch) + blockSize);
+            const auto y = e.process(input[i], input[i]);
+            out.push_back(y.left);
+            out.push_back(y.right);
         }
         return out;
     };
 
-    WarblerProcessor used, fresh;
-    for (auto* p : { &used, &fresh })
+    for (const auto& k : vectorKernels)
     {
-        allOn(*p);
-        setPlainValue(p->parameters, parameterId::sync, 0.0f);
-        setPlainValue(p->parameters, parameterId::time, 80.0f);
-    }
-    used.prepareToPlay(48000.0, blockSize);
-    render(used, 3 * blockSize); // 51 frames: the batch is part-used
-    used.prepareToPlay(48000.0, blockSize);
-    fresh.prepareToPlay(48000.0, blockSize);
-    ASSERT_NE(used.engine.kernel, warbler::Kernel::scalar);
+        TapeEcho used, fresh;
+        for (auto* e : { &used, &fresh })
+        {
+            allOn(*e);
+            leaveSync(*e, 0.08);
+        }
+        warbler::prepareTapeEcho(used, 48000.0, k.request);
+        render(used, 51); // the batch is part-used
+        warbler::prepareTapeEcho(used, 48000.0, k.request);
+        warbler::prepareTapeEcho(fresh, 48000.0, k.request);
+        ASSERT_EQ(used.kernel, k.kernel);
 
-    const auto a = render(used, input.size());
-    const auto b = render(fresh, input.size());
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        ASSERT_EQ(a[i], b[i]) << "sample " << i;
+        const auto a = render(used, input.size());
+        const auto b = render(fresh, input.size());
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << nameOf(k.kernel);
+    }
 }
 
 TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuRunsIt)
@@ -312,11 +292,11 @@ TEST(Kernels, DispatchTakesTheScalarKernelWhenAskedAndAVectorOneOnlyWhereTheCpuR
     };
     for (const auto& r : requests)
     {
-        WarblerProcessor processor;
+        TapeEcho engine;
         // Start from a different kernel so that preparation has to choose.
-        processor.engine.kernel = r.expected == Kernel::scalar ? Kernel::avx2 : Kernel::scalar;
+        engine.kernel = r.expected == Kernel::scalar ? Kernel::avx2 : Kernel::scalar;
         const dsptest::ScopedKernelEnvironment environment(r.environment);
-        processor.prepareToPlay(48000.0, 64);
-        EXPECT_EQ(processor.engine.kernel, r.expected) << (r.environment ? r.environment : "(unset)");
+        warbler::prepareTapeEcho(engine, 48000.0, warbler::kernelRequestFromEnvironment());
+        EXPECT_EQ(engine.kernel, r.expected) << (r.environment ? r.environment : "(unset)");
     }
 }

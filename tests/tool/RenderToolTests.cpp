@@ -1,5 +1,7 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetRecall.h"
 #include "support/PlainValues.h"
 #include "support/TestFolder.h"
 
@@ -250,6 +252,82 @@ TEST_F(RenderTool, RendersWithTailAndPutsTheFirstRepeatAtTheSetDelay)
         const int peak = loudestSampleAfter(rendered, 0, 1);
         EXPECT_NEAR(peak / c.rate, c.expectedDelaySeconds, 0.002);
         EXPECT_GT(std::abs(rendered.getSample(0, peak)), 0.05f);
+    }
+}
+
+// Preparing cannot ask the play head, so the tool's first block brings --bpm; the echoes must still come at that
+// tempo from the first sample, as from a processor whose last known tempo already was it when it was prepared.
+TEST_F(RenderTool, SyncedRendersMatchAProcessorPreparedAtTheGivenTempoFromTheFirstSample)
+{
+    using Settings = std::function<void(WarblerProcessor&)>;
+    constexpr int syncValue = 6; // the place of `sync` among a factory row's values
+    const warbler::FactoryPreset* syncedPreset = nullptr;
+    for (const auto& row : warbler::factoryPresets)
+        if (syncedPreset == nullptr && row.values[syncValue] >= 1.0f)
+            syncedPreset = &row;
+    ASSERT_NE(syncedPreset, nullptr);
+
+    struct Case
+    {
+        juce::StringArray extra;
+        double bpm;
+        Settings settings;
+    };
+    const Case cases[] = {
+        { { "--set", "sync=1/32" },
+          300.0,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::sync, 1.0f); } },
+        { { "--set", "sync=1/8 D" },
+          100.0,
+          [](WarblerProcessor& p) { setPlainValue(p.parameters, parameterId::sync, 4.0f); } },
+        { { "--preset", syncedPreset->name },
+          110.0,
+          [syncedPreset](WarblerProcessor& p)
+          { warbler::applyPreset(p.presetTarget(), warbler::makePreset(*syncedPreset)); } },
+    };
+
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512; // the tool's default
+    const auto input = tone(2, (int)(0.1 * rate), rate);
+    const auto in = writeWav("in.wav", input, rate, 32);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.extra.joinIntoString(" ") + " at " + juce::String(c.bpm) + " BPM");
+        auto args = c.extra;
+        args.addArray({ "--bpm", juce::String(c.bpm), "--tail", "0.4" });
+        const auto rendered = renderToWav(in, args);
+
+        struct FixedTempo : juce::AudioPlayHead
+        {
+            double bpm = 120.0;
+            juce::Optional<PositionInfo> getPosition() const override
+            {
+                PositionInfo info;
+                info.setBpm(bpm);
+                return info;
+            }
+        } playHead;
+        playHead.bpm = c.bpm;
+        WarblerProcessor reference;
+        reference.setPlayHead(&playHead);
+        c.settings(reference);
+        reference.lastBpm = c.bpm;
+        reference.prepareToPlay(rate, blockSize);
+
+        juce::AudioBuffer<float> expected(2, rendered.getNumSamples());
+        expected.clear();
+        for (int ch = 0; ch < 2; ++ch)
+            expected.copyFrom(ch, 0, input, ch, 0, std::min(input.getNumSamples(), expected.getNumSamples()));
+        juce::MidiBuffer midi;
+        for (int start = 0; start < expected.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block(expected.getArrayOfWritePointers(), 2, start,
+                                           std::min(blockSize, expected.getNumSamples() - start));
+            reference.processBlock(block, midi);
+        }
+
+        ASSERT_EQ(rendered.getNumSamples(), input.getNumSamples() + (int)(0.4 * rate));
+        EXPECT_LE(largestDifference(rendered, expected), 1.0e-6f);
     }
 }
 
