@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -105,6 +106,61 @@ TEST(FormulaLevels, EachRepeatIsTheLastTimesTheLoopGainAndTheFeedbackPath)
             EXPECT_NEAR(ratio, perPass, 2e-5) << "repeat " << k + 1 << " over " << k << ", REPEATS " << c.echo
                                               << ", filter " << c.highPass << ".." << c.lowPass;
         }
+    }
+}
+
+// Above unity loop gain the loop limits what it feeds back: y = g f / sqrt(1 + 16 k f^2), k = max(g^2 - 0.999^2, 0),
+// then the clean saturator. With the feedback lines holding one constant level f, every feedback read returns f for
+// the first delay period, so the output path is fed the constant clean(y(f)); being linear after the saturator, it
+// turns that into the same step response at any level. Two engines that differ only in f therefore give outputs in
+// the exact ratio of their clean(y(f)).
+TEST(FormulaLevels, LoopLimiterAndCleanSaturatorSetTheLevelFedBack)
+{
+    const double delay = 0.3;
+    const double drive = formula::toneFor(delay).drive;
+    auto fedBack = [drive](double echo, double f)
+    {
+        const double g = formula::loopGain(echo);
+        const double k = std::max(g * g - 0.998001, 0.0);
+        const double y = g * f / std::sqrt(1.0 + 16.0 * k * f * f);
+        return std::tanh(y * drive) / drive;
+    };
+    auto wetOutput = [delay](double echo, double level)
+    {
+        warbler::TapeEcho engine;
+        engine.delayTarget = delay;
+        engine.echoTarget = echo;
+        engine.mixTarget = 1.0;
+        warbler::prepareTapeEcho(engine, fs);
+        for (auto& line : engine.feedbackLines)
+            std::fill(line.begin(), line.end(), level);
+        std::vector<double> out((size_t)((delay + 0.01) * fs));
+        for (auto& y : out)
+            y = engine.process(0.0f, 0.0f).left;
+        return out;
+    };
+
+    const double quiet = 1e-4; // the reference: the limiter and the tanh are linear to 1e-8 there
+    // Levels that keep the repeat below the output soft clip's 0.85 (it joins in above 95 % REPEATS); only the
+    // limiter lets the loudest through.
+    struct Case
+    {
+        double echo;
+        double level;
+    };
+    const Case cases[] = { { 0.5, 0.2 },  { 0.5, 1.5 }, { 0.96, 0.2 }, { 0.96, 0.6 }, { 0.99, 0.6 },
+                           { 0.99, 1.5 }, { 1.0, 0.2 }, { 1.0, 0.6 },  { 1.0, 1.5 },  { 1.0, 3.0 } };
+    for (const auto& c : cases)
+    {
+        const auto reference = wetOutput(c.echo, quiet);
+        const auto loud = wetOutput(c.echo, c.level);
+        const double expected = fedBack(c.echo, c.level) / fedBack(c.echo, quiet);
+        // The repeat starts after one delay; its first few milliseconds are well above float resolution.
+        const auto from = (size_t)(delay * fs * 1.002) + 8;
+        double worst = 0.0;
+        for (size_t n = from; n < from + 200; ++n)
+            worst = std::max(worst, std::abs(loud[n] / reference[n] / expected - 1.0));
+        EXPECT_LT(worst, 1e-5) << "REPEATS " << c.echo << ", fed-back level " << c.level;
     }
 }
 
