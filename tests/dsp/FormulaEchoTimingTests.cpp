@@ -173,3 +173,73 @@ TEST(FormulaEchoTiming, ReadPositionFollowsWowFlutterAndDriftSampleBySample)
         EXPECT_GT(largestSwing, 0.5) << "the modulation should move the read point by samples";
     }
 }
+
+// A change of delay time, read off a line that holds its own index: with the main lines filled with the ramp
+// value = index·scale, a read at delay D returns (n - D)·scale exactly (the cubic reproduces a straight line), so
+// the output shows where the lines were read at every sample. In free mode the delay glides with its 40 ms
+// smoothing; in sync mode the old and the new time are read together and crossfaded along a smoothstep over 40 ms.
+// The wow depth follows the gliding delay at each 32-sample tone refresh in both modes.
+TEST(FormulaEchoTiming, TimeChangeGlidesWhenFreeAndCrossfadesWhenSynced)
+{
+    struct Case
+    {
+        double fs;
+        double from;
+        double to;
+        bool synced;
+    };
+    const Case cases[] = {
+        { 48000.0, 0.25, 0.45, false }, { 48000.0, 0.25, 0.45, true }, { 44100.0, 0.6, 0.3, false },
+        { 44100.0, 0.6, 0.3, true },    { 96000.0, 0.375, 0.5, true },
+    };
+    constexpr double scale = 1e-6;
+    for (const auto& c : cases)
+    {
+        warbler::TapeEcho engine;
+        engine.delayTarget = c.from;
+        engine.synced = c.synced;
+        engine.mixTarget = 1.0;
+        warbler::prepareTapeEcho(engine, c.fs);
+        const double length = (double)engine.mainLines[0].size();
+        for (auto& line : engine.mainLines)
+            for (size_t i = 0; i < line.size(); ++i)
+                line[i] = (double)i * scale;
+        engine.delayTarget = c.to; // as a new block would bring it
+
+        // Until the reads reach what this run writes.
+        const auto samples = (size_t)(0.9 * std::min(c.from, c.to) * c.fs);
+        const auto shape = formula::modulationShape(c.fs, samples);
+        const double smoothing = formula::timeConstantCoefficient(0.04, c.fs);
+        double delay = c.from; // the smoothed delay time, which the tone refresh follows
+        double depth = formula::toneFor(c.from).wowDepth;
+        double worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t n = 0; n < samples; ++n)
+        {
+            delay += (c.to - delay) * smoothing;
+            if (n % 32 == 0)
+                depth = formula::toneFor(delay).wowDepth;
+            const double m = shape[n] * depth;
+            auto valueAt = [&](double d) { return ((double)n - (1.0 + m) * c.fs * d + length) * scale; };
+
+            double expected;
+            if (!c.synced)
+                expected = valueAt(delay);
+            else
+            {
+                const double position = std::min(1.0, (double)(n + 1) / (0.04 * c.fs));
+                const double w = position * position * (3.0 - 2.0 * position);
+                expected = position < 1.0 ? w * valueAt(c.to) + (1.0 - w) * valueAt(c.from) : valueAt(c.to);
+            }
+            const double error = std::abs((double)engine.process(0.0f, 0.0f).left - expected) / scale;
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = n;
+            }
+        }
+        // In samples of read position; the float output resolves 0.015 of a sample here (0.03 at 96 kHz).
+        EXPECT_LT(worst, 0.1) << "at sample " << worstAt << ", " << (c.synced ? "synced " : "free ") << c.from
+                              << " s to " << c.to << " s at " << c.fs << " Hz";
+    }
+}

@@ -146,18 +146,17 @@ inline Complex outputPathResponse(double d, double highPass, double lowPass, dou
     return feedbackPathResponse(d, highPass, lowPass, hz, fs) * headBumpResponse(toneFor(d).bump, hz, fs);
 }
 
-// The relative delay modulation m of every sample after preparation, as the tape's wow, flutter and drift give it:
-// sample n (counted from 0) reads the lines at (1 + m[n]) fs d samples back.
-inline std::vector<double> delayModulation(double fs, double d, size_t samples)
+// The tape's wow, flutter and drift of every sample after preparation, before they are scaled by the wow depth
+// (which follows the delay time).
+inline std::vector<double> modulationShape(double fs, size_t samples)
 {
-    const double depth = toneFor(d).wowDepth;
     const int hold = (int)(0.73 * fs);
     const double driftCoefficient = timeConstantCoefficient(0.35, fs);
     std::uint32_t noise = 1413566533u;
     double driftTarget = 0.0;
     double drift = 0.0;
 
-    std::vector<double> m(samples);
+    std::vector<double> shape(samples);
     for (size_t n = 0; n < samples; ++n)
     {
         // A new drift target on the first sample and then every hold + 1 samples.
@@ -172,10 +171,19 @@ inline std::vector<double> delayModulation(double fs, double d, size_t samples)
 
         const double t = (double)(n + 1) / fs; // the phases advance before they are used
         const double wow = 2.0 * pi * 0.47 * t;
-        m[n] = (0.00065 * std::sin(wow) + 0.00018 * std::sin(2.0 * wow) + 0.000035 * std::sin(2.0 * pi * 7.3 * t) +
-                0.000012 * std::sin(2.0 * pi * 17.1 * t) + 0.00032 * drift) *
-               depth;
+        shape[n] = 0.00065 * std::sin(wow) + 0.00018 * std::sin(2.0 * wow) + 0.000035 * std::sin(2.0 * pi * 7.3 * t) +
+                   0.000012 * std::sin(2.0 * pi * 17.1 * t) + 0.00032 * drift;
     }
+    return shape;
+}
+
+// The relative delay modulation m of every sample after preparation at a steady delay time d: sample n (counted
+// from 0) reads the lines at (1 + m[n]) fs d samples back.
+inline std::vector<double> delayModulation(double fs, double d, size_t samples)
+{
+    auto m = modulationShape(fs, samples);
+    for (auto& x : m)
+        x *= toneFor(d).wowDepth;
     return m;
 }
 
