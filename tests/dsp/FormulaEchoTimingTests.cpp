@@ -174,11 +174,11 @@ TEST(FormulaEchoTiming, ReadPositionFollowsWowFlutterAndDriftSampleBySample)
     }
 }
 
-// A change of delay time, read off a line that holds its own index: with the main lines filled with the ramp
-// value = index·scale, a read at delay D returns (n - D)·scale exactly (the cubic reproduces a straight line), so
-// the output shows where the lines were read at every sample. In free mode the delay glides with its 40 ms
-// smoothing; in sync mode the old and the new time are read together and crossfaded along a smoothstep over 40 ms.
-// The wow depth follows the gliding delay at each 32-sample tone refresh in both modes.
+// A change of delay time, read off a line that holds its own index: with the left main line filled with the ramp
+// value = index·scale (the right with its negative), a read at delay D returns (n - D)·scale exactly (the cubic
+// reproduces a straight line), so the output shows where the lines were read at every sample. In free mode the delay
+// glides with its 40 ms smoothing; in sync mode the old and the new time are read together and crossfaded along a
+// smoothstep over 40 ms. The wow depth follows the gliding delay at each 32-sample tone refresh in both modes.
 TEST(FormulaEchoTiming, TimeChangeGlidesWhenFreeAndCrossfadesWhenSynced)
 {
     struct Case
@@ -201,9 +201,12 @@ TEST(FormulaEchoTiming, TimeChangeGlidesWhenFreeAndCrossfadesWhenSynced)
         engine.mixTarget = 1.0;
         warbler::prepareTapeEcho(engine, c.fs);
         const double length = (double)engine.mainLines[0].size();
-        for (auto& line : engine.mainLines)
-            for (size_t i = 0; i < line.size(); ++i)
-                line[i] = (double)i * scale;
+        // The right line falls where the left rises, so each channel is seen on its own.
+        for (size_t i = 0; i < engine.mainLines[0].size(); ++i)
+        {
+            engine.mainLines[0][i] = (double)i * scale;
+            engine.mainLines[1][i] = -(double)i * scale;
+        }
         engine.delayTarget = c.to; // as a new block would bring it
 
         // Until the reads reach what this run writes.
@@ -231,7 +234,9 @@ TEST(FormulaEchoTiming, TimeChangeGlidesWhenFreeAndCrossfadesWhenSynced)
                 const double w = position * position * (3.0 - 2.0 * position);
                 expected = position < 1.0 ? w * valueAt(c.to) + (1.0 - w) * valueAt(c.from) : valueAt(c.to);
             }
-            const double error = std::abs((double)engine.process(0.0f, 0.0f).left - expected) / scale;
+            const auto y = engine.process(0.0f, 0.0f);
+            const double error =
+                std::max(std::abs((double)y.left - expected), std::abs((double)y.right + expected)) / scale;
             if (error > worst)
             {
                 worst = error;
