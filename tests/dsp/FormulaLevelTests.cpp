@@ -248,6 +248,8 @@ TEST(FormulaLevels, EachSmoothedControlMovesWithItsTimeConstant)
           [setLowPass](E& e) { setLowPass(e, 20000.0); }, [](const E& e) { return e.lpAmount; } },
         { "SQUISH mode weight", 0.025, 0.0, 1.0, [](E& e) { e.squishMode = 0; }, [](E& e) { e.squishMode = 2; },
           [](const E& e) { return e.squish.weights[1]; } },
+        { "Jump Vol (glide depth)", 0.025, 1.0, 0.3, [](E& e) { e.glideDepth = 1.0; }, [](E& e) { e.glideDepth = 0.3; },
+          [](const E& e) { return e.glide.depth; } },
         { "SQUISH mode weight (leaving)", 0.025, 1.0, 0.0, [](E& e) { e.squishMode = 3; },
           [](E& e) { e.squishMode = 1; }, [](const E& e) { return e.squish.weights[2]; } },
     };
