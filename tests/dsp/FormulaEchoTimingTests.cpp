@@ -13,11 +13,11 @@
 
 namespace
 {
-// The first sample n at or after `from` whose read position n - (1 + m[n]) fs d has reached `written`: the sample
-// that reads back what was written at `written`.
-double arrival(const std::vector<double>& m, double fs, double d, double written, size_t from = 0)
+// Where the read position n - (1 + m[n]) fs d passes `written`, in samples (between two samples where it falls
+// between them): when what was written at `written` is read back.
+double arrival(const std::vector<double>& m, double fs, double d, double written)
 {
-    for (size_t n = from; n < m.size(); ++n)
+    for (size_t n = 1; n < m.size(); ++n)
     {
         const double position = (double)n - (1.0 + m[n]) * fs * d;
         if (position >= written)
@@ -84,6 +84,8 @@ void expectRepeatsAt(const Timing& t, double echo, int repeats)
         const auto quietFrom = (size_t)std::max(1.0, expected - 0.5 * t.delay * t.fs);
         EXPECT_LT(dsptest::peak(out, quietFrom, (size_t)(expected - window)), 0.01 * std::abs(out[at]))
             << "repeat " << k << ", " << describe(t);
+        // The paths' filters delay the peak by up to a sample on each pass, so each repeat is timed from the
+        // peak of the one before.
         written = (double)at;
     }
 }
