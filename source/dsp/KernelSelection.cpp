@@ -1,5 +1,7 @@
 #include "dsp/Kernels.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,20 +11,16 @@ namespace warbler
 bool cpuRunsAvx2Kernel()
 {
 #if NEWTLARK_HAS_AVX2_KERNEL
-    // Also checks that the operating system saves the 256-bit registers.
-    return __builtin_cpu_supports("avx2");
+    return cpuFeatures().avx2;
 #else
     return false;
 #endif
 }
 
+// The AVX-512 kernel is the AVX2 kernel with some batches eight lanes wide, so it needs both.
 bool cpuRunsAvx512Kernel()
 {
-#if NEWTLARK_HAS_AVX2_KERNEL
-    return cpuRunsAvx2Kernel() && __builtin_cpu_supports("avx512f");
-#else
-    return false;
-#endif
+    return cpuRunsAvx2Kernel() && cpuFeatures().avx512f;
 }
 
 Kernel selectKernel(KernelRequest request)

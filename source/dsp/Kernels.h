@@ -1,11 +1,13 @@
 #pragma once
 
+#include "dsp/CpuFeatures.h"
+
 #include <array>
 #include <cstdlib>
 
 // The vector kernels use glibc's vector maths library (libmvec) and x86-64 target attributes; every other platform
 // builds the scalar kernel alone.
-#if defined(__x86_64__) && defined(__GLIBC__) && (defined(__GNUC__) || defined(__clang__))
+#if NEWTLARK_X86_VECTOR_CODE && defined(__GLIBC__)
 #define NEWTLARK_HAS_AVX2_KERNEL 1
 #else
 #define NEWTLARK_HAS_AVX2_KERNEL 0

@@ -1,16 +1,14 @@
 #pragma once
 
-// Shared by the vector kernels: the target attributes that compile a function for AVX2 / AVX-512 without building
-// anything else for them, and hand-written declarations of the glibc vector maths library (libmvec, reached through
-// libm) entry points they call. Include only where NEWTLARK_HAS_AVX2_KERNEL is 1.
+// Shared by the vector kernels: hand-written declarations of the glibc vector maths library (libmvec, reached
+// through libm) entry points they call, with the target attributes of dsp/CpuFeatures.h. Include only where
+// NEWTLARK_HAS_AVX2_KERNEL is 1.
+#include "dsp/CpuFeatures.h"
 #include "dsp/Kernels.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
 
 #include <immintrin.h>
-
-#define NEWTLARK_AVX2 __attribute__((target("avx2")))
-#define NEWTLARK_AVX512 __attribute__((target("avx2,avx512f")))
 
 // Four doubles or eight floats per call (AVX2 calling convention), four floats (SSE), or eight doubles
 // (AVX-512).

@@ -1,5 +1,7 @@
 #include "TurnedImageRenderer.h"
 
+#include "dsp/CpuFeatures.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -191,20 +193,9 @@ struct BresenhamSteps
 
 //==============================================================================
 // Eight pixels at a time with AVX2, chosen when the processor has it.
-#if defined(__GNUC__) || defined(__clang__)
-#define NEWTLARK_AVX2 __attribute__((target("avx2")))
-#else
-#define NEWTLARK_AVX2
-#endif
-
 bool processorHasAvx2()
 {
-#if defined(__GNUC__) || defined(__clang__)
-    static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    return hasAvx2;
-#else
-    return false;
-#endif
+    return cpuFeatures().avx2;
 }
 
 // Two 16-bit fields per word, each the weighted sum a * (256 - w) + b * w of two fields of at

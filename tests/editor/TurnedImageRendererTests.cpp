@@ -1,4 +1,5 @@
 #include "editor/TurnedImageRenderer.h"
+#include "support/CpuInfoFlags.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,15 @@ TEST(TurnedImageRenderer, DrawsExactlyJucesPixelsInTheWindowsPixelGrid)
                 << c.name << (drawing == TurnedImageDrawing::fastest ? " (fastest)" : " (portable)");
         }
     }
+}
+
+// The fill shares the engine's CPU probe; held here against the operating system's own report.
+TEST(TurnedImageRenderer, OffersTheEightPixelFillExactlyWhereTheOperatingSystemReportsAvx2)
+{
+    const auto flags = cpuInfoFlags();
+    if (!fillBuiltHere || flags.empty())
+        GTEST_SKIP() << "no 64-bit x86 fill, or no /proc/cpuinfo to compare with";
+    EXPECT_EQ(warbler::fastTurnedImagesAvailable(), flags.count("avx2") == 1);
 }
 
 TEST(TurnedImageRenderer, LeavesToJuceWhatItCannotDrawTheSame)
