@@ -24,6 +24,8 @@ function(expect_failure name script expected)
     if(result EQUAL 0)
         message(FATAL_ERROR "${name}: expected the configuration to stop")
     endif()
+    # CMake wraps long messages, so compare with every run of white space as one space.
+    string(REGEX REPLACE "[ \t\r\n]+" " " errors "${errors}")
     string(FIND "${errors}" "${expected}" at)
     if(at EQUAL -1)
         message(FATAL_ERROR "${name}: expected \"${expected}\" in:\n${errors}")
@@ -33,7 +35,7 @@ endfunction()
 expect_failure(missing "set(t \"abc\")\nnewtlark_replace_once(t x.cpp \"zzz\" \"y\")" "does not contain the expected text")
 expect_failure(twice "set(t \"ab ab\")\nnewtlark_replace_once(t x.cpp \"ab\" \"y\")" "more than once")
 expect_failure(version "newtlark_require_juce_version(\"${scratch}/juce\" 8.0.6 Example.cmake)"
-    "JUCE 8.0.7")
+    "corrects JUCE 8.0.6, but ${scratch}/juce is JUCE 8.0.7")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -E rm -rf "${scratch}")
 message(STATUS "JUCE text patch: all cases behave")

@@ -151,7 +151,7 @@ TEST(StageGlide, EachCurvePlaysItsEmphasisedCentsScaledByDepth)
             double worstOffset = 0.0;
             for (size_t n = 0; n < offsets.size(); ++n)
             {
-                const double expected = period * depth * tableAt(table, std::fmod(n / period, 1.0));
+                const double expected = period * depth * tableAt(table, std::fmod((double)n / period, 1.0));
                 worstOffset = std::max(worstOffset, std::abs(offsets[n] - expected));
             }
             EXPECT_LT(worstOffset, 1e-8) << modeName(mode) << " at depth " << depth;
@@ -173,7 +173,7 @@ TEST(StageGlide, EachCurvePlaysItsEmphasisedCentsScaledByDepth)
                 EXPECT_NEAR(heard, expected, 1e-4) << modeName(mode) << " at " << position << ", depth " << depth;
                 // The same moment from the curve alone, without the table's stepping: within half a cent, the most
                 // where the end fade turns fastest.
-                const double p = (n + 0.5) / period;
+                const double p = ((double)n + 0.5) / period;
                 const double quinticSlope = 30.0 * p * p * (1.0 - p) * (1.0 - p);
                 EXPECT_NEAR(heard, centsOfSpeed(1.0 - depth * (uncorrectedRate(mode, p) - residual * quinticSlope)),
                             0.5)
@@ -262,7 +262,7 @@ TEST(StageGlide, CurveAndDepthChangesGlideInOverTwentyFiveMillisecondsWithinTheS
         depth += (depthTarget - depth) * c25;
         weights[0] += ((after ? 0.0 : 1.0) - weights[0]) * c25;
         weights[1] += ((after ? 1.0 : 0.0) - weights[1]) * c25;
-        const double phase = std::fmod(n / period, 1.0);
+        const double phase = std::fmod((double)n / period, 1.0);
         const double target =
             period * depth * (weights[0] * tableAt(tables[0], phase) + weights[1] * tableAt(tables[1], phase));
         const double step = std::min(std::max(target - offset, -0.1), 0.1);

@@ -50,10 +50,10 @@ struct ReferenceEnhancement
     struct Allpass
     {
         float s = 0.0f;
-        float operator()(float g, float x)
+        float operator()(float coefficient, float x)
         {
-            const float y = s - g * x;
-            s = x + g * y;
+            const float y = s - coefficient * x;
+            s = x + coefficient * y;
             return y;
         }
     };
