@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "UntrustedXml.h"
+#include "presets/PresetName.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -134,7 +135,8 @@ int readClampedInt(const juce::ValueTree& tree, const juce::Identifier& id, int 
 Preset readPreset(const juce::ValueTree& child, int schemaVersion)
 {
     Preset preset;
-    preset.name = child.getProperty(nameId).toString();
+    // Cleaned, so that a name an earlier version or a hand edit stored is written back as read.
+    preset.name = cleanPresetName(child.getProperty(nameId).toString()).name;
     preset.factory = false;
     preset.squish = readClampedInt(child, squishId, defaultPresetSquish, minPresetSquish, maxPresetSquish);
     preset.width = readNumber(child, widthId, defaultPresetWidth);
@@ -196,7 +198,7 @@ juce::ValueTree makeFileTree(const PresetList& presets)
         if (preset.factory)
             continue;
         juce::ValueTree child(presetType);
-        child.setProperty(nameId, preset.name, nullptr);
+        child.setProperty(nameId, cleanPresetName(preset.name).name, nullptr);
         child.setProperty(lastSyncDivisionId, preset.lastSyncDivision, nullptr);
         child.setProperty(squishId, preset.squish, nullptr);
         child.setProperty(widthId, static_cast<double>(preset.width), nullptr);
@@ -332,6 +334,15 @@ bool canReplace(const juce::File& target)
     return S_ISREG(info.st_mode);
 }
 
+// Whether the reader takes `text` back. The bounds on names and on the number
+// of presets keep every file the program makes far inside the reader's
+// bounds; this last check makes sure no file is ever written that would then
+// show no presets at all.
+bool readsBack(const juce::String& text)
+{
+    return isAcceptableXmlDocument(text.toRawUTF8(), text.getNumBytesAsUTF8(), userPresetFileXmlLimits);
+}
+
 // One writer's turn at the file: resolved through a link, locked, re-read.
 class LockedUserFile
 {
@@ -339,7 +350,7 @@ public:
     LockedUserFile(const juce::File& file, int lockWaitMs) : target(writeTargetOf(file))
     {
         if (file.getFullPathName().isEmpty() || !canReplace(target))
-            return;                                    // failed
+            return;                              // failed
         makeFolder(target.getParentDirectory()); // a failure shows as a lock that cannot be taken
         lock.emplace(target, lockWaitMs);
         // Replaced in one rename, so this read is whole even without the lock.
@@ -355,10 +366,15 @@ public:
     {
         jassert(isReady());
         removeStaleTemporaries(target);
+        const auto text = userPresetFileText(userPresets);
+        if (!readsBack(text))
+            return false;
         if (loaded.state == FileState::unreadable && !keepUnreadableFile(target))
             return false;
-        return replaceFileText(target, userPresetFileText(userPresets));
+        return replaceFileText(target, text);
     }
+
+    bool isLockBlocked() const noexcept { return lock.has_value() && lock->isBlocked(); }
 
 private:
     juce::File target;
@@ -378,7 +394,13 @@ UserPresetFileLock::UserPresetFileLock(const juce::File& presetFile, int waitMs)
     if (descriptor < 0 && errno == EACCES)
         descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW); // flock needs no write access
     if (descriptor < 0)
+    {
+        struct stat info
+        {
+        };
+        blocked = ::lstat(path, &info) == 0 && !S_ISREG(info.st_mode);
         return; // failed: never write unprotected
+    }
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, waitMs);
     for (;;)
@@ -417,6 +439,7 @@ UserPresetEdit UserPresetEdit::store(const Preset& preset)
     UserPresetEdit edit;
     edit.kind = Kind::store;
     edit.preset = preset;
+    edit.preset.name = cleanPresetName(preset.name).name;
     edit.preset.factory = false;
     edit.preset.unsaved = false;
     return edit;
@@ -438,6 +461,9 @@ int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit)
     if (edit.kind == UserPresetEdit::Kind::store)
     {
         auto toStore = edit.preset;
+        const bool appends = toStore.name.isEmpty() || findPresetIndex(userPresets, toStore.name) < 0;
+        if (appends && userPresets.size() >= maxUserPresets)
+            return -1;
         if (toStore.name.isEmpty())
             toStore.name = firstFreeUserPresetName(makePresetList(userPresets));
         return storeUserPreset(userPresets, toStore);
@@ -474,7 +500,11 @@ UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::ve
     {
         const int index = applyUserPresetEdit(userPresets, edit);
         if (index < 0)
+        {
+            if (edit.kind == UserPresetEdit::Kind::store)
+                ++result.refusedStores;
             continue;
+        }
         result.changed = true;
         if (edit.kind == UserPresetEdit::Kind::store)
         {
@@ -499,6 +529,7 @@ UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<
     UserPresetChange change;
     const LockedUserFile locked(file, lockWaitMs);
     change.userPresets = locked.current().presets;
+    change.lockBlocked = locked.isLockBlocked();
     if (!locked.isReady())
     {
         change.outcome = locked.getRefusal();
@@ -507,6 +538,7 @@ UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<
 
     auto edited = change.userPresets;
     const auto result = applyUserPresetEdits(edited, edits, false);
+    change.refusedStores = result.refusedStores;
     if (!result.changed)
     {
         change.outcome = UserPresetWrite::unchanged;
