@@ -647,4 +647,53 @@ TEST_F(PresetBarTest, ALockPathThatIsAFolderOrALinkIsReportedAndTheSaveKept)
     }
 }
 
+// What SAVE had to do to a typed name, or why it refused it, is said below the menu until
+// the next SAVE or DELETE.
+TEST_F(PresetBarTest, SaveSaysWhenItShortenedOrCleanedTheNameOrTheFileIsFull)
+{
+    // The note's place just below the menu.
+    const auto noteText = [](const Window& window)
+    {
+        for (auto* child : window.editor->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                if (label->getBounds() == juce::Rectangle<int>(74, 43, 198, 15))
+                    return label->isVisible() ? label->getText() : juce::String();
+        return juce::String("(no note label)");
+    };
+
+    juce::StringArray full;
+    for (int i = 0; i < warbler::maxUserPresets; ++i)
+        full.add("P" + juce::String(i));
+
+    struct Case
+    {
+        juce::StringArray before;
+        juce::String typed;
+        juce::String note;
+        juce::String lastName; // the last user preset in the file afterwards
+    };
+    const Case cases[] = {
+        { {},
+          juce::String::repeatedString("X", 80),
+          "NAME CUT TO 64 CHARACTERS",
+          juce::String::repeatedString("X", 64) },
+        { {}, "TAB\tBED", "ODD CHARACTERS REPLACED", "TAB BED" },
+        { {}, "PLAIN", "", "PLAIN" },
+        { full, "ONE MORE", "PRESET LIMIT REACHED", full[full.size() - 1] },
+        { full, "p3", "", "P" + juce::String(warbler::maxUserPresets - 1) },
+    };
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        if (!c.before.isEmpty())
+            writeUserFile(c.before);
+        auto window = open(processor);
+        window->type(c.typed);
+        window->press("SAVE");
+        EXPECT_EQ(noteText(*window), c.note) << c.typed;
+        EXPECT_EQ(namesIn(file).strings.getLast(), c.lastName) << c.typed;
+        EXPECT_LE(namesIn(file).size(), warbler::maxUserPresets);
+    }
+}
+
 } // namespace
