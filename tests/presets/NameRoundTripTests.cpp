@@ -70,20 +70,20 @@ juce::String randomValidName(juce::Random& random)
 
 // Any text at all: the characters above mixed with control characters, line ends, lone
 // surrogates, non-characters and values past Unicode, or raw bytes that are not UTF-8,
-// of any length up to well past the bound.
+// of any length up to six times the bound (past the 256 references a value may hold).
 juce::String randomAnyText(juce::Random& random)
 {
     if (random.nextInt(4) == 0)
     {
         std::string bytes;
-        const int length = random.nextInt(3 * warbler::maxPresetNameLength);
+        const int length = random.nextInt(6 * warbler::maxPresetNameLength);
         for (int i = 0; i < length; ++i)
             bytes.push_back((char)(1 + random.nextInt(255)));
         return juce::String::fromUTF8(bytes.data(), (int)bytes.size());
     }
     static const juce::juce_wchar awkward[] = { '\t', '\n',   '\r',   0x01,   0x1f,   0x7f,   0x85,
                                                 0x9f, 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff };
-    const int length = random.nextInt(3 * warbler::maxPresetNameLength);
+    const int length = random.nextInt(6 * warbler::maxPresetNameLength);
     Codes codes;
     for (int i = 0; i < length; ++i)
         codes.push_back(random.nextInt(3) == 0 ? awkward[random.nextInt((int)std::size(awkward))]
