@@ -20,8 +20,10 @@ namespace
 // Refusing a hostile text must not hold up a host's thread or the window.
 constexpr auto refusalBound = std::chrono::milliseconds(50);
 // Reading the costliest document the bounds allow: a pause once, when a
-// project or a window opens.
-constexpr auto readBound = std::chrono::milliseconds(250);
+// project opens (a host may be restoring many instances at once) or a window
+// opens.
+constexpr auto stateReadBound = std::chrono::milliseconds(20);
+constexpr auto presetFileReadBound = std::chrono::milliseconds(100);
 
 // Runs `load` once per iteration and fails the benchmark when one took
 // longer than the bound.
@@ -66,7 +68,8 @@ std::string costliestReadable(const hostilexml::DocumentKind& kind, const std::s
     const size_t room = limits.maxBytes - kind.around("").size();
     std::string body;
     size_t name = 0;
-    for (int children = 1; children < limits.maxChildrenPerElement; ++children)
+    const int maxChildren = std::min(limits.maxChildrenPerElement, limits.maxElements - 1);
+    for (int children = 1; children < maxChildren; ++children)
     {
         std::string child = "<x";
         for (int a = 0; a < limits.maxAttributesPerElement; ++a, ++name)
@@ -83,16 +86,41 @@ std::string costliestReadable(const hostilexml::DocumentKind& kind, const std::s
     return kind.around(body);
 }
 
+// A chain of elements as deep as allowed, then as many empty children at its
+// end as allowed, repeated while the element and size bounds leave room:
+// JUCE's trees do work for every ancestor of each child they take.
+std::string chainThenChildren(const hostilexml::DocumentKind& kind)
+{
+    const auto& limits = kind.limits;
+    const int chain = limits.maxDepth - 2; // below the root, leaving the children one level
+    int elements = limits.maxElements - 2; // the root and its first child are there already
+    const size_t room = limits.maxBytes - kind.around("").size();
+    std::string body;
+    while (elements > chain)
+    {
+        elements -= chain;
+        const int children = std::min(limits.maxChildrenPerElement, elements);
+        elements -= children;
+        auto piece = hostilexml::repeat("<c>", (size_t)chain) + hostilexml::repeat("<x/>", (size_t)children) +
+                     hostilexml::repeat("</c>", (size_t)chain);
+        if (body.size() + piece.size() > room)
+            break;
+        body += piece;
+    }
+    return kind.around(body);
+}
+
 std::string fullestValue(const hostilexml::DocumentKind& kind)
 {
     return "\"" + hostilexml::repeat("&amp;", (size_t)kind.limits.maxReferencesPerValue) + "\"";
 }
 
-// A preset file of as many presets as allowed, as the program writes it.
+// A preset file of as many presets as the reader allows (four times what the
+// program writes), in the form the program writes.
 std::string largestPresetFile()
 {
     warbler::PresetList presets;
-    for (int i = 0; i < hostilexml::userPresetFile().limits.maxChildrenPerElement; ++i)
+    for (int i = 0; i < hostilexml::userPresetFile().limits.maxElements - 1; ++i)
     {
         warbler::Preset preset;
         preset.name = "USER " + juce::String(i + 1) + " & \"friends\"";
@@ -112,18 +140,23 @@ const bool registered = []
     // Made when run: they need JUCE's own statics in place.
     for (const auto& kind : { hostilexml::savedState(), hostilexml::userPresetFile() })
     {
-        const auto restore = kind.root == "WARBLER" ? restoreState : readPresetFile;
+        const bool isState = kind.root == "WARBLER";
+        const auto restore = isState ? restoreState : readPresetFile;
+        const auto bound = isState ? stateReadBound : presetFileReadBound;
         benchmark::RegisterBenchmark(("costliestReadable/" + kind.root + "/attributes").c_str(),
                                      [=](benchmark::State& state)
-                                     { restore(state, readBound, costliestReadable(kind, "\"\"")); })
+                                     { restore(state, bound, costliestReadable(kind, "\"\"")); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("costliestReadable/" + kind.root + "/references").c_str(),
                                      [=](benchmark::State& state)
-                                     { restore(state, readBound, costliestReadable(kind, fullestValue(kind))); })
+                                     { restore(state, bound, costliestReadable(kind, fullestValue(kind))); })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("costliestReadable/" + kind.root + "/chainThenChildren").c_str(),
+                                     [=](benchmark::State& state) { restore(state, bound, chainThenChildren(kind)); })
             ->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("largestPresetFile",
-                                 [](benchmark::State& state) { readPresetFile(state, readBound, largestPresetFile()); })
+    benchmark::RegisterBenchmark("largestPresetFile", [](benchmark::State& state)
+                                 { readPresetFile(state, presetFileReadBound, largestPresetFile()); })
         ->Unit(benchmark::kMillisecond);
     return true;
 }();

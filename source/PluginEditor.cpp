@@ -1,9 +1,9 @@
 #include "PluginEditor.h"
 
 #include "ParameterIds.h"
+#include "ParameterWrites.h"
 #include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
-#include "ParameterWrites.h"
 #include "editor/ReelAnimation.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
@@ -106,6 +106,8 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
 WarblerEditor::~WarblerEditor()
 {
     stopTimer();
+    // The processor keeps retrying what is still pending after the window has gone.
+    processor.setPendingPresetRetry(nullptr);
     keyboardNavigation.reset();
 
     setLookAndFeel(nullptr);

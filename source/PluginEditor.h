@@ -160,8 +160,8 @@ private:
     juce::TextButton savePresetButton { "SAVE" };
     juce::TextButton deletePresetButton { "DELETE" };
     juce::Label presetStatusLabel;
-    warbler::PresetLibrary presetLibrary { chosenUserPresetFile() };
-    juce::TimedCallback presetRetry { [this] { retryPendingPresets(); } };
+    // The processor's: its pending changes outlive this window.
+    warbler::PresetLibrary& presetLibrary { processor.userPresetLibrary(chosenUserPresetFile()) };
     juce::Array<Preset> presets;
     std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
     std::unique_ptr<SliderAttachment> outputAttachment;

@@ -3,11 +3,10 @@
 #include "PluginEditor.h"
 
 #include "editor/WarblerPalette.h"
+#include "presets/PresetName.h"
 
 namespace
 {
-constexpr int presetRetryPeriodMs = 1000;
-
 // Where editors keep their user presets while a ScopedUserPresetFile lives; empty otherwise.
 juce::File& userPresetFileOverride()
 {
@@ -84,6 +83,10 @@ void WarblerEditor::configurePresetRow()
 
     // Even a selected user preset needs a fresh choice before it can be deleted.
     deletePresetButton.setEnabled(false);
+
+    // A change an earlier window left pending is still being retried: say so here too.
+    processor.setPendingPresetRetry([this] { retryPendingPresets(); });
+    showPresetFileStatus();
 }
 
 void WarblerEditor::rebuildPresetMenu(int selectedIndex)
@@ -150,26 +153,67 @@ void WarblerEditor::deleteSelectedPreset()
     showPresetFileStatus();
 }
 
+// The note below the menu: a change still waiting for the file comes first (it is retried
+// until the file takes it), then what the last SAVE had to do to its name.
 void WarblerEditor::showPresetFileStatus()
 {
     using Status = warbler::PresetLibrary::FileStatus;
-    const auto status = presetLibrary.getFileStatus();
-    if (status == Status::upToDate)
+    using Note = warbler::PresetLibrary::SaveNote;
+    const auto show = [this](const juce::String& text, const juce::String& tooltip)
     {
-        presetStatusLabel.setVisible(false);
-        presetRetry.stopTimer();
+        presetStatusLabel.setText(text, juce::dontSendNotification);
+        presetStatusLabel.setTooltip(tooltip);
+        presetStatusLabel.setVisible(true);
+    };
+
+    switch (presetLibrary.getFileStatus())
+    {
+    case Status::busy:
+        show("FILE BUSY - SAVING SOON",
+             "Another window is using the preset file. Your change is kept and saved as soon as it is free, "
+             "even if you close this window.");
+        processor.retryPendingPresetChangesSoon();
         return;
+    case Status::failed:
+        show("NOT SAVED - WILL RETRY",
+             "The preset file cannot be written (a read-only or full folder). Presets marked * are kept while "
+             "the plug-in stays loaded and saved when the folder can be written.");
+        processor.retryPendingPresetChangesSoon();
+        return;
+    case Status::lockBlocked:
+        show("NOT SAVED - LOCK BLOCKED",
+             "Nothing can be saved: " +
+                 warbler::UserPresetFileLock::lockFileFor(presetLibrary.getUserFile()).getFullPathName() +
+                 " is a folder or a link, where the preset file's lock must be a plain file. Remove it; presets "
+                 "marked * are kept while the plug-in stays loaded and saved then.");
+        processor.retryPendingPresetChangesSoon();
+        return;
+    case Status::upToDate:
+        break;
     }
 
-    const bool busy = status == Status::busy;
-    presetStatusLabel.setText(busy ? "FILE BUSY - SAVING SOON" : "NOT SAVED - WILL RETRY", juce::dontSendNotification);
-    presetStatusLabel.setTooltip(
-        busy ? "Another window is using the preset file. Your change is kept and saved as soon as it is free."
-             : "The preset file cannot be written (a read-only or full folder). Presets marked * are kept in this "
-               "window and saved when the folder can be written.");
-    presetStatusLabel.setVisible(true);
-    if (!presetRetry.isTimerRunning())
-        presetRetry.startTimer(presetRetryPeriodMs);
+    switch (presetLibrary.getSaveNote())
+    {
+    case Note::nameShortened:
+        show("NAME CUT TO " + juce::String(warbler::maxPresetNameLength) + " CHARACTERS",
+             "Preset names hold at most " + juce::String(warbler::maxPresetNameLength) +
+                 " characters; the preset was saved under the shortened name.");
+        return;
+    case Note::nameCleaned:
+        show("ODD CHARACTERS REPLACED",
+             "Line breaks, tabs and other control characters in the name became spaces, and characters no "
+             "file can hold became " +
+                 juce::String::charToString((juce::juce_wchar)0xfffd) + ".");
+        return;
+    case Note::presetLimitReached:
+        show("PRESET LIMIT REACHED",
+             "The preset file holds at most " + juce::String(warbler::maxUserPresets) +
+                 " presets, so this one was not saved. Delete one, or save over an existing name.");
+        return;
+    case Note::none:
+        break;
+    }
+    presetStatusLabel.setVisible(false);
 }
 
 void WarblerEditor::retryPendingPresets()

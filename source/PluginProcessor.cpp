@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "UntrustedXml.h"
 #include "dsp/FilterCorners.h"
+#include "presets/PresetName.h"
 
 #include <cmath>
 
@@ -22,6 +23,9 @@ const juce::Identifier currentPresetNameProperty { "currentPresetName" };
 // The XML state block starts with these bytes ("VC2!" read little-endian).
 constexpr juce::uint32 stateMagic = 0x21324356;
 constexpr size_t stateHeaderBytes = 8;
+
+// How often a SAVE or DELETE the user preset file could not take yet is tried again.
+constexpr int pendingPresetRetryPeriodMs = 1000;
 
 // Burn was an on/off switch before schema 8; such states store 0 or 1.
 constexpr int firstSchemaWithContinuousBurn = 8;
@@ -124,6 +128,53 @@ void repairLegacyState(juce::ValueTree& state)
     for (const auto& later : laterParameters)
         if (!state.getChildWithProperty(idAttribute, later.id).isValid())
             appendParam(later.id, later.defaultValue);
+}
+
+// Keeps of a restored tree only what this program writes: the three root
+// attributes, and one "PARAM" child (the first) per parameter with its "id"
+// and its "value" as a number. A restored state is saved again with the next
+// project, and anything else a foreign or crafted state brought along (junk
+// children, long texts that JUCE's writer escapes into references) could make
+// that saved state larger than its reader takes, losing every setting.
+void keepOnlyWhatTheStateHolds(juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters)
+{
+    for (int i = state.getNumProperties(); --i >= 0;)
+    {
+        const auto name = state.getPropertyName(i);
+        if (name != schemaVersionAttribute && name != lastSyncDivisionAttribute && name != currentPresetNameProperty)
+            state.removeProperty(name, nullptr);
+    }
+    if (state.hasProperty(currentPresetNameProperty))
+    {
+        const auto name = warbler::cleanPresetName(state.getProperty(currentPresetNameProperty).toString()).name;
+        if (name.isNotEmpty())
+            state.setProperty(currentPresetNameProperty, name, nullptr);
+        else
+            state.removeProperty(currentPresetNameProperty, nullptr);
+    }
+
+    juce::StringArray seen;
+    for (int i = 0; i < state.getNumChildren();)
+    {
+        auto child = state.getChild(i);
+        const auto id = child.getProperty(idAttribute).toString();
+        if (!child.hasType(paramTag) || parameters.getParameter(id) == nullptr || seen.contains(id))
+        {
+            state.removeChild(i, nullptr);
+            continue;
+        }
+        seen.add(id);
+        for (int k = child.getNumProperties(); --k >= 0;)
+        {
+            const auto name = child.getPropertyName(k);
+            if (name != idAttribute && name != valueAttribute)
+                child.removeProperty(name, nullptr);
+        }
+        child.setProperty(idAttribute, id, nullptr);
+        if (child.hasProperty(valueAttribute))
+            child.setProperty(valueAttribute, (double)child.getProperty(valueAttribute), nullptr);
+        ++i;
+    }
 }
 } // namespace
 
@@ -494,6 +545,7 @@ void WarblerProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!newState.isValid())
         return;
 
+    keepOnlyWhatTheStateHolds(newState, parameters);
     repairLegacyState(newState);
     replaceNonFiniteValues(newState);
 
@@ -513,8 +565,9 @@ bool WarblerProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     return layouts.getMainInputChannelSet() == output;
 }
 
-void WarblerProcessor::setCurrentPresetName(const juce::String& name)
+void WarblerProcessor::setCurrentPresetName(const juce::String& text)
 {
+    const auto name = warbler::cleanPresetName(text).name;
     const juce::ScopedLock nameLock(presetNameLock);
     auto root = parameters.state;
     if (name.isNotEmpty())
@@ -527,6 +580,35 @@ warbler::PresetTarget WarblerProcessor::presetTarget()
 {
     return { parameters, lastSyncDivision, [this](const juce::String& name) { setCurrentPresetName(name); },
              [this] { return getCurrentPresetName(); } };
+}
+
+warbler::PresetLibrary& WarblerProcessor::userPresetLibrary(const juce::File& userFile)
+{
+    if (presetLibrary == nullptr || presetLibrary->getUserFile() != userFile)
+        presetLibrary = std::make_unique<warbler::PresetLibrary>(userFile);
+    return *presetLibrary;
+}
+
+void WarblerProcessor::retryPendingPresetChangesSoon()
+{
+    if (presetLibrary != nullptr && presetLibrary->hasPendingChanges() && !presetRetryTimer.isTimerRunning())
+        presetRetryTimer.startTimer(pendingPresetRetryPeriodMs);
+}
+
+void WarblerProcessor::setPendingPresetRetry(std::function<void()> retry)
+{
+    windowPresetRetry = std::move(retry);
+}
+
+void WarblerProcessor::retryPendingPresetChanges()
+{
+    if (windowPresetRetry)
+        windowPresetRetry();
+    else if (presetLibrary != nullptr)
+        presetLibrary->retryPending(presetTarget());
+
+    if (presetLibrary == nullptr || !presetLibrary->hasPendingChanges())
+        presetRetryTimer.stopTimer();
 }
 
 juce::String WarblerProcessor::getCurrentPresetName() const

@@ -2,12 +2,15 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/TapeEcho.h"
+#include "presets/PresetLibrary.h"
 #include "presets/PresetTarget.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // The plug-in instance: parameter tree, echo engine, saved state and the
 // host-facing operations.
@@ -88,6 +91,17 @@ public:
     // recall, capture, SAVE and DELETE may touch.
     warbler::PresetTarget presetTarget();
 
+    // The user presets a window shows and changes, kept in `userFile`. Made when a window
+    // first asks and kept here, not in the window, so that a SAVE or DELETE the file could
+    // not take yet outlives the window that made it (a library for another file replaces
+    // this one, which then makes its last attempt). Message thread only.
+    warbler::PresetLibrary& userPresetLibrary(const juce::File& userFile);
+    // Starts retrying the library's pending changes once a second on the message thread,
+    // until the file has them all. While a window is open it does the retrying itself
+    // through `retry` (so it can refresh its menu); nullptr hands the retrying back.
+    void retryPendingPresetChangesSoon();
+    void setPendingPresetRetry(std::function<void()> retry);
+
     // Maps the parameters onto the engine; called by processBlock, where the
     // host's play head may be asked for the tempo.
     void update();
@@ -130,6 +144,14 @@ private:
 
     void writeMissingParameterValues(juce::ValueTree& state) const;
     void replaceNonFiniteValues(juce::ValueTree& state) const;
+
+    void retryPendingPresetChanges();
+
+    // Declared last among the preset members, so the timer stops before the library goes
+    // (and makes its last attempt at what is still pending).
+    std::unique_ptr<warbler::PresetLibrary> presetLibrary;
+    std::function<void()> windowPresetRetry;
+    juce::TimedCallback presetRetryTimer { [this] { retryPendingPresetChanges(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WarblerProcessor)
 };

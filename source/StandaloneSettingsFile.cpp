@@ -12,7 +12,7 @@ namespace
 // What JUCE writes there: a root, one VALUE element per setting, the audio
 // device set-up nested one level deeper, and the plug-in's saved state as
 // one base64 attribute (a state is at most a few hundred kilobytes).
-constexpr XmlLimits standaloneSettingsXmlLimits { 4 << 20, 16, 256, 1024, 4096, 1024 };
+constexpr XmlLimits standaloneSettingsXmlLimits { 4 << 20, 16, 256, 1024, 4096, 1024, 4096 };
 
 bool isRegularFile(const juce::File& file)
 {

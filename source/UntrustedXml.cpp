@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -66,11 +68,45 @@ bool isNameChar(char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// JUCE's trees give attribute names with a prefix a meaning of their own: a
+// name beginning "base64:" is decoded as binary data, sized from the value
+// alone ("-1." asks for gigabytes). The program writes no prefixed attribute
+// names, so a ':' anywhere in one is refused.
+bool isPrefixedName(std::string_view name)
+{
+    return name.find(':') != std::string_view::npos;
+}
+
 // A code point a character reference may name: JUCE's reader would put a NUL,
 // a lone surrogate or a value past Unicode into its strings unchecked.
 bool isReferableCodePoint(std::uint32_t codePoint)
 {
     return codePoint != 0 && codePoint <= 0x10ffff && (codePoint < 0xd800 || codePoint > 0xdfff);
+}
+
+void appendUtf8(std::string& out, std::uint32_t codePoint)
+{
+    const auto put = [&out](std::uint32_t byte) { out.push_back(static_cast<char>(byte)); };
+    if (codePoint < 0x80)
+        put(codePoint);
+    else if (codePoint < 0x800)
+    {
+        put(0xc0 | (codePoint >> 6));
+        put(0x80 | (codePoint & 0x3f));
+    }
+    else if (codePoint < 0x10000)
+    {
+        put(0xe0 | (codePoint >> 12));
+        put(0x80 | ((codePoint >> 6) & 0x3f));
+        put(0x80 | (codePoint & 0x3f));
+    }
+    else
+    {
+        put(0xf0 | (codePoint >> 18));
+        put(0x80 | ((codePoint >> 12) & 0x3f));
+        put(0x80 | ((codePoint >> 6) & 0x3f));
+        put(0x80 | (codePoint & 0x3f));
+    }
 }
 
 int hexDigitValue(char c)
@@ -123,7 +159,7 @@ private:
     // that last carried it as an attribute (to find repeated attributes).
     std::unordered_map<std::string_view, size_t> nameIndex;
     std::vector<size_t> lastElementWithAttribute;
-    size_t elementSerial = 0;
+    size_t elementSerial = 0; // elements seen so far
 
     bool atEnd() const { return pos >= text.size(); }
 
@@ -228,10 +264,9 @@ private:
         const auto name = readName();
         if (name.empty() || noteName(name) < 0 || !countChildOfInnermost())
             return false;
-        if ((int)open.size() + 1 > limits.maxDepth)
+        if ((int)open.size() + 1 > limits.maxDepth || ++elementSerial > (size_t)limits.maxElements)
             return false;
 
-        ++elementSerial;
         int attributes = 0;
         for (;;)
         {
@@ -251,7 +286,7 @@ private:
     bool readAttribute()
     {
         const auto name = readName();
-        if (name.empty())
+        if (name.empty() || isPrefixedName(name))
             return false;
         const auto index = noteName(name);
         if (index < 0 || lastElementWithAttribute[(size_t)index] == elementSerial)
@@ -359,6 +394,41 @@ private:
     }
 };
 
+// UTF-16 text after its byte order mark as UTF-8, pairs of surrogates joined
+// into the characters they encode. Empty when the text holds a lone
+// surrogate or ends in half a code unit, which no writer produces.
+std::optional<std::string> utf8FromUtf16(const unsigned char* data, size_t size, bool bigEndian)
+{
+    if (size % 2 != 0)
+        return std::nullopt;
+    const auto unitAt = [&](size_t index)
+    {
+        const auto first = (std::uint32_t)data[2 * index];
+        const auto second = (std::uint32_t)data[2 * index + 1];
+        return bigEndian ? (first << 8) | second : (second << 8) | first;
+    };
+
+    std::string utf8;
+    utf8.reserve(size * 3 / 2);
+    const size_t units = size / 2;
+    for (size_t i = 0; i < units; ++i)
+    {
+        std::uint32_t codePoint = unitAt(i);
+        if (codePoint >= 0xdc00 && codePoint <= 0xdfff)
+            return std::nullopt; // a low surrogate without its high one
+        if (codePoint >= 0xd800 && codePoint <= 0xdbff)
+        {
+            const auto low = i + 1 < units ? unitAt(i + 1) : 0u;
+            if (low < 0xdc00 || low > 0xdfff)
+                return std::nullopt;
+            codePoint = 0x10000 + ((codePoint - 0xd800) << 10) + (low - 0xdc00);
+            ++i;
+        }
+        appendUtf8(utf8, codePoint);
+    }
+    return utf8;
+}
+
 // Where the text ends for the parser: at the first NUL byte, if any.
 size_t lengthUpToNul(const char* text, size_t size)
 {
@@ -422,11 +492,15 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFileData(const juce::MemoryBl
         return nullptr;
 
     const auto* data = static_cast<const char*>(bytes.getData());
-    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
-        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data))
+    const bool bigEndian = juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data);
+    if (bigEndian || juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data))
     {
-        const auto converted = juce::String::createStringFromData(data, (int)bytes.getSize());
-        return parseUntrustedXml(converted.toRawUTF8(), converted.getNumBytesAsUTF8(), limits);
+        // JUCE's own conversion keeps each half of a surrogate pair as a character of its own.
+        const auto converted =
+            utf8FromUtf16(reinterpret_cast<const unsigned char*>(data) + 2, bytes.getSize() - 2, bigEndian);
+        if (!converted)
+            return nullptr;
+        return parseUntrustedXml(converted->data(), converted->size(), limits);
     }
 
     size_t offset = 0;

@@ -1,5 +1,7 @@
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
+#include "UntrustedXml.h"
+#include "presets/PresetName.h"
 #include "support/HostileXml.h"
 #include "support/PlainValues.h"
 
@@ -369,4 +371,46 @@ TEST(SavedState, SurvivesRandomAndMutatedBlocks)
 
     loadState(p, valid);
     EXPECT_EQ(snapshotOf(p), snapshotOf(source));
+}
+
+// A restored state is saved again with the next project, so only what the program writes
+// comes over from it: junk children and attributes, later copies of a parameter and
+// overlong names would otherwise be saved into a state its own reader refuses.
+TEST(StateRestore, KeepsOnlyWhatTheProgramWritesSoTheNextSaveReadsBack)
+{
+    const auto longName = juce::String::repeatedString(juce::String::fromUTF8("\xc3\xa9"), 300);
+    juce::String junk;
+    for (int i = 0; i < 300; ++i)
+        junk << "<NOTE text=\"" << juce::String::repeatedString(juce::String::fromUTF8("\xe2\x97\x8b"), 200) << "\"/>";
+    const auto xml = "<WARBLER schemaVersion=\"13\" lastSyncDivision=\"3\" currentPresetName=\"" + longName +
+                     "\" extra=\"1\"><PARAM id=\"echo\" value=\"30\" note=\"x\"/><PARAM id=\"echo\" value=\"90\"/>"
+                     "<PARAM id=\"Mix\" value=\"10\"/><PARAM value=\"5\"/>" +
+                     junk + "</WARBLER>";
+    const auto block = blockFromXmlText(xml);
+    ASSERT_LT(block.getSize(), (size_t)warbler::savedStateXmlLimits.maxBytes);
+
+    WarblerProcessor p;
+    loadState(p, block);
+    EXPECT_FLOAT_EQ(plainValue(p.parameters, parameterId::echo), 30.0f) << "the first copy is the one applied";
+    EXPECT_EQ(p.lastSyncDivision.load(), 3);
+    EXPECT_EQ(p.getCurrentPresetName(), longName.substring(0, warbler::maxPresetNameLength));
+
+    const auto saved = saveState(p);
+    const auto savedXml = juce::parseXML(stateXmlText(saved));
+    ASSERT_NE(savedXml, nullptr);
+    EXPECT_EQ(savedXml->getNumChildElements(), 19);
+    juce::StringArray ids;
+    for (const auto* child : savedXml->getChildIterator())
+    {
+        EXPECT_EQ(child->getTagName(), "PARAM");
+        EXPECT_EQ(child->getNumAttributes(), 2) << child->toString();
+        ids.addIfNotAlreadyThere(child->getStringAttribute("id"));
+    }
+    EXPECT_EQ(ids.size(), 19);
+    EXPECT_FALSE(savedXml->hasAttribute("extra"));
+
+    WarblerProcessor fresh;
+    loadState(fresh, saved);
+    EXPECT_FLOAT_EQ(plainValue(fresh.parameters, parameterId::echo), 30.0f);
+    EXPECT_EQ(fresh.getCurrentPresetName(), p.getCurrentPresetName());
 }

@@ -119,7 +119,7 @@ TEST(UntrustedXml, Utf8CheckAcceptsExactlyTheScalarValues)
 // not. Small bounds make the documents small.
 TEST(UntrustedXml, BoundsAreExact)
 {
-    const warbler::XmlLimits limits { 200, 3, 2, 3, 2, 6 };
+    const warbler::XmlLimits limits { 200, 3, 2, 3, 2, 6, 4 };
     struct Case
     {
         const char* label;
@@ -134,13 +134,14 @@ TEST(UntrustedXml, BoundsAreExact)
         { "distinct names", "<R a=\"\" b=\"\"><c d=\"\"><e a=\"\"/></c></R>",
           "<R a=\"\" b=\"\"><c d=\"\"><e f=\"\"/></c></R>" },
         { "bytes", "<R>" + std::string(200 - 7, ' ') + "</R>", "<R>" + std::string(201 - 7, ' ') + "</R>" },
+        { "elements in the document", "<R><a><b/></a><a/></R>", "<R><a><b/></a><a><b/></a></R>" },
     };
     for (const auto& c : cases)
     {
         EXPECT_NE(parse(c.atBound, limits), nullptr) << c.label;
         EXPECT_EQ(parse(c.pastBound, limits), nullptr) << c.label;
     }
-    EXPECT_NE(parse("<R><a/>  <!-- white space and comments are no children -->  <a/></R>", { 200, 3, 2, 2, 2, 6 }),
+    EXPECT_NE(parse("<R><a/>  <!-- white space and comments are no children -->  <a/></R>", { 200, 3, 2, 2, 2, 6, 4 }),
               nullptr);
 }
 
@@ -234,9 +235,79 @@ TEST(UntrustedXml, ReadsFilesInUtf8WithOrWithoutMarkAndInUtf16)
     EXPECT_EQ(warbler::parseUntrustedXmlFile(juce::File(), limits), nullptr);
 
     // A file past the size bound is refused without being read whole.
-    const warbler::XmlLimits small { 20, 4, 4, 4, 4, 8 };
+    const warbler::XmlLimits small { 20, 4, 4, 4, 4, 8, 4 };
     ASSERT_TRUE(file.replaceWithText("<ROOT>" + juce::String::repeatedString(" ", 7) + "</ROOT>", false, false, {}));
     EXPECT_NE(warbler::parseUntrustedXmlFile(file, small), nullptr);
     ASSERT_TRUE(file.replaceWithText("<ROOT>" + juce::String::repeatedString(" ", 8) + "</ROOT>", false, false, {}));
     EXPECT_EQ(warbler::parseUntrustedXmlFile(file, small), nullptr);
+}
+
+// UTF-16 files are decoded pair by pair: a character outside the basic plane
+// reads as itself, while a lone half of a pair or a cut code unit makes the
+// file unreadable (no writer produces one).
+TEST(UntrustedXml, ReadsUtf16SurrogatePairsAndRefusesBrokenUtf16)
+{
+    const auto& limits = warbler::userPresetFileXmlLimits;
+    const juce::TemporaryFile temporary(".xml");
+    const auto& file = temporary.getFile();
+
+    // Code units of `<R n="…"/>` around the given units for the value.
+    const auto document = [](std::vector<juce::uint16> value)
+    {
+        std::vector<juce::uint16> units;
+        for (const char c : std::string("<R n=\""))
+            units.push_back((juce::uint16)c);
+        units.insert(units.end(), value.begin(), value.end());
+        for (const char c : std::string("\"/>"))
+            units.push_back((juce::uint16)c);
+        return units;
+    };
+    const auto bytesOf = [](const std::vector<juce::uint16>& units, bool bigEndian)
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (const auto unit : units)
+        {
+            const char high = (char)(unit >> 8), low = (char)(unit & 0xff);
+            bytes += bigEndian ? std::string { high, low } : std::string { low, high };
+        }
+        return bytes;
+    };
+
+    struct Case
+    {
+        const char* label;
+        std::vector<juce::uint16> value;
+        const char* expectedUtf8; // nullptr: unreadable
+    };
+    const Case cases[] = {
+        { "U+1F600 as a pair", { 0xd83d, 0xde00 }, "\xf0\x9f\x98\x80" },
+        { "U+10FFFF as a pair", { 0xdbff, 0xdfff }, "\xf4\x8f\xbf\xbf" },
+        { "U+10000 between letters",
+          { 'a', 0xd800, 0xdc00, 'b' },
+          "a\xf0\x90\x80\x80"
+          "b" },
+        { "U+FFFD alone", { 0xfffd }, "\xef\xbf\xbd" },
+        { "lone high surrogate", { 0xd83d, 'x' }, nullptr },
+        { "lone low surrogate", { 0xde00 }, nullptr },
+        { "high surrogate at the end of the value", { 'x', 0xd83d }, nullptr },
+        { "two high surrogates", { 0xd83d, 0xd83d, 0xde00 }, nullptr },
+    };
+    for (const bool bigEndian : { false, true })
+        for (const auto& c : cases)
+        {
+            const auto bytes = bytesOf(document(c.value), bigEndian);
+            ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+            const auto xml = warbler::parseUntrustedXmlFile(file, limits);
+            if (c.expectedUtf8 == nullptr)
+            {
+                EXPECT_EQ(xml, nullptr) << c.label << (bigEndian ? " (big endian)" : "");
+                continue;
+            }
+            ASSERT_NE(xml, nullptr) << c.label << (bigEndian ? " (big endian)" : "");
+            EXPECT_EQ(xml->getStringAttribute("n"), juce::String::fromUTF8(c.expectedUtf8)) << c.label;
+        }
+
+    const auto cut = bytesOf(document({ 'a' }), false) + "<";
+    ASSERT_TRUE(file.replaceWithData(cut.data(), cut.size()));
+    EXPECT_EQ(warbler::parseUntrustedXmlFile(file, limits), nullptr) << "half a code unit at the end";
 }

@@ -1,5 +1,7 @@
 #include "presets/PresetLibrary.h"
 
+#include "presets/PresetName.h"
+
 namespace warbler
 {
 PresetLibrary::PresetLibrary(juce::File file) : userFile(std::move(file)), presets(makePresetList({})) {}
@@ -32,12 +34,18 @@ bool PresetLibrary::apply(const PresetTarget& target, int index, const PresetRec
 
 int PresetLibrary::save(const PresetTarget& target, const juce::String& boxText, int selectedIndex)
 {
-    const auto name = chooseSaveName(boxText, selectedIndex, presets);
+    const auto cleaned = cleanPresetName(chooseSaveName(boxText, selectedIndex, presets));
+    const auto name = cleaned.name.trim();
+    saveNote = cleaned.shortened ? SaveNote::nameShortened : cleaned.replaced ? SaveNote::nameCleaned : SaveNote::none;
+
     pending.push_back(
         UserPresetEdit::store(captureCurrentPreset(target.parameters, target.lastSyncDivision.load(), name)));
     const auto change = flushPending(userPresetClickWaitMs);
 
-    const int pendingIndex = rebuildList();
+    const auto shown = rebuildList();
+    if (change.refusedStores > 0 || shown.refusedStores > 0)
+        saveNote = SaveNote::presetLimitReached;
+    const int pendingIndex = shown.lastStored;
     const int savedUserIndex = change.written() ? change.index : pendingIndex;
     const int savedIndex = savedUserIndex >= 0 ? numFactoryPresets + savedUserIndex : -1;
     if (savedIndex >= 0)
@@ -49,6 +57,7 @@ bool PresetLibrary::remove(const PresetTarget& target, int selectedIndex)
 {
     if (!isUserPreset(selectedIndex))
         return false;
+    saveNote = SaveNote::none;
     pending.push_back(UserPresetEdit::remove(userPresetsOf(presets), selectedIndex - numFactoryPresets));
     flushPending(userPresetClickWaitMs);
     rebuildList();
@@ -63,10 +72,10 @@ bool PresetLibrary::retryPending(const PresetTarget& target)
 
     const auto before = presets;
     const auto statusBefore = status;
-    const auto nameBefore = lastStoredName(rebuildList());
+    const auto nameBefore = lastStoredName(rebuildList().lastStored);
 
     const auto change = flushPending(0);
-    const int pendingIndex = rebuildList();
+    const int pendingIndex = rebuildList().lastStored;
     const auto nameAfter = change.written() ? change.name : lastStoredName(pendingIndex);
 
     // A fresh "USER n" takes the first number free in the file, which another window may
@@ -100,17 +109,17 @@ UserPresetChange PresetLibrary::flushPending(int lockWaitMs)
         status = FileStatus::busy;
         break;
     case UserPresetWrite::failed:
-        status = FileStatus::failed;
+        status = change.lockBlocked ? FileStatus::lockBlocked : FileStatus::failed;
         break;
     }
     return change;
 }
 
-int PresetLibrary::rebuildList()
+UserPresetEditResult PresetLibrary::rebuildList()
 {
     auto users = onDisk;
     const auto result = applyUserPresetEdits(users, pending, true);
     presets = makePresetList(users);
-    return result.lastStored;
+    return result;
 }
 } // namespace warbler

@@ -15,15 +15,26 @@ namespace warbler
 // SAVE and DELETE never block the window for long: when the file is busy
 // (another instance holds its lock) or cannot be written (a read-only or full
 // folder), the change is kept pending, shown in the list (a saved preset
-// marked unsaved) and written by a later retryPending().
+// marked unsaved) and written by a later retryPending(). The processor owns
+// its library, so pending changes outlive the window that made them.
 class PresetLibrary
 {
 public:
     enum class FileStatus
     {
-        upToDate, // nothing pending
-        busy,     // pending: another instance is using the file
-        failed,   // pending: the file or its folder cannot be written
+        upToDate,    // nothing pending
+        busy,        // pending: another instance is using the file
+        failed,      // pending: the file or its folder cannot be written
+        lockBlocked, // pending: a folder or link stands where the file's lock goes
+    };
+
+    // What the last SAVE had to do to the name or refuse, for the window to tell.
+    enum class SaveNote
+    {
+        none,
+        nameShortened,      // cut to maxPresetNameLength characters
+        nameCleaned,        // characters no name may hold were replaced
+        presetLimitReached, // a new name, and the file already holds maxUserPresets
     };
 
     explicit PresetLibrary(juce::File userFile = defaultUserPresetFile());
@@ -55,6 +66,8 @@ public:
     bool remove(const PresetTarget& target, int selectedIndex);
 
     FileStatus getFileStatus() const noexcept { return status; }
+    // Set by save(), cleared by remove().
+    SaveNote getSaveNote() const noexcept { return saveNote; }
     bool hasPendingChanges() const noexcept { return !pending.empty(); }
 
     // Tries the pending changes again without waiting. Returns true when the
@@ -66,14 +79,15 @@ private:
     // Tries to write the pending edits; they stay pending unless written.
     UserPresetChange flushPending(int lockWaitMs);
     // The list shown: factory rows, then the file's presets with the pending
-    // edits applied. Returns the index of the last pending store, or -1.
-    int rebuildList();
+    // edits applied.
+    UserPresetEditResult rebuildList();
     juce::String lastStoredName(int userIndex) const;
 
     juce::File userFile;
     PresetList onDisk; // the user presets as last read
     std::vector<UserPresetEdit> pending;
     FileStatus status = FileStatus::upToDate;
+    SaveNote saveNote = SaveNote::none;
     PresetList presets;
 
     JUCE_DECLARE_NON_COPYABLE(PresetLibrary)

@@ -3,6 +3,7 @@
 #include "ParameterIds.h"
 #include "UntrustedXml.h"
 #include "UserFolders.h"
+#include "presets/PresetName.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -135,7 +136,8 @@ int readClampedInt(const juce::ValueTree& tree, const juce::Identifier& id, int 
 Preset readPreset(const juce::ValueTree& child, int schemaVersion)
 {
     Preset preset;
-    preset.name = child.getProperty(nameId).toString();
+    // Cleaned, so that a name an earlier version or a hand edit stored is written back as read.
+    preset.name = cleanPresetName(child.getProperty(nameId).toString()).name;
     preset.factory = false;
     preset.squish = readClampedInt(child, squishId, defaultPresetSquish, minPresetSquish, maxPresetSquish);
     preset.width = readNumber(child, widthId, defaultPresetWidth);
@@ -197,7 +199,7 @@ juce::ValueTree makeFileTree(const PresetList& presets)
         if (preset.factory)
             continue;
         juce::ValueTree child(presetType);
-        child.setProperty(nameId, preset.name, nullptr);
+        child.setProperty(nameId, cleanPresetName(preset.name).name, nullptr);
         child.setProperty(lastSyncDivisionId, preset.lastSyncDivision, nullptr);
         child.setProperty(squishId, preset.squish, nullptr);
         child.setProperty(widthId, static_cast<double>(preset.width), nullptr);
@@ -333,6 +335,15 @@ bool canReplace(const juce::File& target)
     return S_ISREG(info.st_mode);
 }
 
+// Whether the reader takes `text` back. The bounds on names and on the number
+// of presets keep every file the program makes far inside the reader's
+// bounds; this last check makes sure no file is ever written that would then
+// show no presets at all.
+bool readsBack(const juce::String& text)
+{
+    return isAcceptableXmlDocument(text.toRawUTF8(), text.getNumBytesAsUTF8(), userPresetFileXmlLimits);
+}
+
 // One writer's turn at the file: resolved through a link, locked, re-read.
 class LockedUserFile
 {
@@ -340,7 +351,7 @@ public:
     LockedUserFile(const juce::File& file, int lockWaitMs) : target(writeTargetOf(file))
     {
         if (file.getFullPathName().isEmpty() || !canReplace(target))
-            return;                                    // failed
+            return;                              // failed
         makeFolder(target.getParentDirectory()); // a failure shows as a lock that cannot be taken
         lock.emplace(target, lockWaitMs);
         // Replaced in one rename, so this read is whole even without the lock.
@@ -356,10 +367,15 @@ public:
     {
         jassert(isReady());
         removeStaleTemporaries(target);
+        const auto text = userPresetFileText(userPresets);
+        if (!readsBack(text))
+            return false;
         if (loaded.state == FileState::unreadable && !keepUnreadableFile(target))
             return false;
-        return replaceFileText(target, userPresetFileText(userPresets));
+        return replaceFileText(target, text);
     }
+
+    bool isLockBlocked() const noexcept { return lock.has_value() && lock->isBlocked(); }
 
 private:
     juce::File target;
@@ -379,7 +395,13 @@ UserPresetFileLock::UserPresetFileLock(const juce::File& presetFile, int waitMs)
     if (descriptor < 0 && errno == EACCES)
         descriptor = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW); // flock needs no write access
     if (descriptor < 0)
+    {
+        struct stat info
+        {
+        };
+        blocked = ::lstat(path, &info) == 0 && !S_ISREG(info.st_mode);
         return; // failed: never write unprotected
+    }
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, waitMs);
     for (;;)
@@ -418,6 +440,7 @@ UserPresetEdit UserPresetEdit::store(const Preset& preset)
     UserPresetEdit edit;
     edit.kind = Kind::store;
     edit.preset = preset;
+    edit.preset.name = cleanPresetName(preset.name).name;
     edit.preset.factory = false;
     edit.preset.unsaved = false;
     return edit;
@@ -439,6 +462,9 @@ int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit)
     if (edit.kind == UserPresetEdit::Kind::store)
     {
         auto toStore = edit.preset;
+        const bool appends = toStore.name.isEmpty() || findPresetIndex(userPresets, toStore.name) < 0;
+        if (appends && userPresets.size() >= maxUserPresets)
+            return -1;
         if (toStore.name.isEmpty())
             toStore.name = firstFreeUserPresetName(makePresetList(userPresets));
         return storeUserPreset(userPresets, toStore);
@@ -472,7 +498,11 @@ UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::ve
     {
         const int index = applyUserPresetEdit(userPresets, edit);
         if (index < 0)
+        {
+            if (edit.kind == UserPresetEdit::Kind::store)
+                ++result.refusedStores;
             continue;
+        }
         result.changed = true;
         if (edit.kind == UserPresetEdit::Kind::store)
         {
@@ -497,6 +527,7 @@ UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<
     UserPresetChange change;
     const LockedUserFile locked(file, lockWaitMs);
     change.userPresets = locked.current().presets;
+    change.lockBlocked = locked.isLockBlocked();
     if (!locked.isReady())
     {
         change.outcome = locked.getRefusal();
@@ -505,6 +536,7 @@ UserPresetChange applyUserPresetEdits(const juce::File& file, const std::vector<
 
     auto edited = change.userPresets;
     const auto result = applyUserPresetEdits(edited, edits, false);
+    change.refusedStores = result.refusedStores;
     if (!result.changed)
     {
         change.outcome = UserPresetWrite::unchanged;

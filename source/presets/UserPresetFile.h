@@ -25,6 +25,12 @@ inline constexpr juce::int64 maxUserPresetFileBytes = (juce::int64)userPresetFil
 // window never feels stuck.
 inline constexpr int userPresetClickWaitMs = 150;
 
+// The most presets the program writes to the file. A SAVE of a new name into a
+// full file is refused (overwriting a preset of the same name still works);
+// with names of at most maxPresetNameLength characters the fullest file stays
+// well within the reader's bounds, which take four times as many presets.
+inline constexpr int maxUserPresets = 1000;
+
 // The user presets stored in `file`, in file order. A missing file, a folder
 // in its place, anything but a regular file (a device, a pipe), a file above
 // the size bound, broken XML or a foreign root all give an empty list.
@@ -45,17 +51,20 @@ struct UserPresetEdit
     int position = -1;            // among the window's user presets
     juce::StringArray shownNames; // the window's user presets when DELETE was pressed
 
+    // The preset's name is cleaned (see cleanPresetName).
     static UserPresetEdit store(const Preset& preset);
     static UserPresetEdit remove(const PresetList& shownUserPresets, int position);
 };
 
 // Applies one edit to a list of user presets, the way the file applies it:
 // a store overwrites the first user entry of the same name ignoring case in
-// place (the name taking the new letter case) or appends; a remove takes the
+// place (the name taking the new letter case) or appends, unless the list
+// already holds maxUserPresets entries; a remove takes the
 // entry at its position when the list still matches what the window showed,
 // else the same occurrence of its exact name (the second "Dub" stays the
 // second), else the first exact match, else the first ignoring case. Returns
-// the stored entry's index, or -1 (a remove, or nothing matched).
+// the stored entry's index, or -1 (a remove, nothing matched, or a store
+// refused because the list is full).
 int applyUserPresetEdit(PresetList& userPresets, const UserPresetEdit& edit);
 
 // Applies `edits` in order (see applyUserPresetEdit). `lastStored` is the
@@ -65,6 +74,7 @@ struct UserPresetEditResult
 {
     int lastStored = -1;
     bool changed = false;
+    int refusedStores = 0; // stores of a new name into a full list
 };
 UserPresetEditResult applyUserPresetEdits(PresetList& userPresets, const std::vector<UserPresetEdit>& edits,
                                           bool markStoredUnsaved);
@@ -86,6 +96,8 @@ struct UserPresetChange
     int index = -1;
     juce::String name;
     UserPresetWrite outcome = UserPresetWrite::failed;
+    int refusedStores = 0;    // stores refused because the file already holds maxUserPresets
+    bool lockBlocked = false; // failed because a folder, link or other non-file stands where the lock goes
 
     bool written() const noexcept { return outcome == UserPresetWrite::written; }
 };
@@ -110,7 +122,9 @@ UserPresetChange deleteUserPreset(const juce::File& file, const juce::String& na
 // changes.
 bool writeUserPresets(const juce::File& file, const PresetList& presets, int lockWaitMs = userPresetClickWaitMs);
 
-// Text of the file for these presets: JUCE's default XML text format.
+// Text of the file for these presets: JUCE's default XML text format, names
+// cleaned. Every writer checks the text against the reader's bounds before
+// writing it, so nothing written is ever refused when read back.
 juce::String userPresetFileText(const PresetList& presets);
 
 // The exclusive lock every writer of the file takes: an flock on a hidden
@@ -125,6 +139,9 @@ public:
     ~UserPresetFileLock();
 
     bool isHeld() const noexcept { return outcome == UserPresetWrite::written; }
+    // True when the lock could not be opened because something other than a
+    // regular file (a folder, a symbolic link, a device) stands at its path.
+    bool isBlocked() const noexcept { return blocked; }
     // written when held; busy or failed otherwise.
     UserPresetWrite getOutcome() const noexcept { return outcome; }
 
@@ -133,6 +150,7 @@ public:
 private:
     int descriptor = -1;
     UserPresetWrite outcome = UserPresetWrite::failed;
+    bool blocked = false;
 
     JUCE_DECLARE_NON_COPYABLE(UserPresetFileLock)
 };

@@ -8,6 +8,7 @@
 #include "FuzzSupport.h"
 
 #include "PluginProcessor.h"
+#include "UntrustedXml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     juce::MemoryBlock saved;
     p.getStateInformation(saved);
     NEWTLARK_FUZZ_CHECK(saved.getSize() > 9);
+    // What is saved must be what the reader takes: a refused state would lose every setting.
+    NEWTLARK_FUZZ_CHECK(warbler::isAcceptableXmlDocument(static_cast<const char*>(saved.getData()) + 8,
+                                                         saved.getSize() - 9, warbler::savedStateXmlLimits));
+    const auto restoredName = p.getCurrentPresetName();
     p.setStateInformation(saved.getData(), (int)saved.getSize());
+    NEWTLARK_FUZZ_CHECK(p.getCurrentPresetName() == restoredName);
     checkParameters(p);
 
     std::vector<float> before;

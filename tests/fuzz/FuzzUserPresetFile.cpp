@@ -3,6 +3,7 @@
 // back gives the same presets.
 #include "FuzzSupport.h"
 
+#include "presets/PresetName.h"
 #include "presets/UserPresetFile.h"
 
 #include <cmath>
@@ -32,6 +33,7 @@ const juce::File& scratchFolder()
 void checkPreset(const warbler::Preset& preset)
 {
     NEWTLARK_FUZZ_CHECK(preset.name.isNotEmpty());
+    NEWTLARK_FUZZ_CHECK(warbler::cleanPresetName(preset.name).name == preset.name);
     NEWTLARK_FUZZ_CHECK(!preset.factory);
     NEWTLARK_FUZZ_CHECK(preset.lastSyncDivision >= warbler::minPresetSyncDivision &&
                         preset.lastSyncDivision <= warbler::maxPresetSyncDivision);
@@ -71,7 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const auto copy = scratchFolder().getChildFile("RoundTrip.xml");
-    copy.replaceWithText(warbler::userPresetFileText(presets));
+    const auto text = warbler::userPresetFileText(presets);
+    // Every preset read is one the program may write: the text is within the reader's bounds.
+    NEWTLARK_FUZZ_CHECK(
+        warbler::isAcceptableXmlDocument(text.toRawUTF8(), text.getNumBytesAsUTF8(), warbler::userPresetFileXmlLimits));
+    copy.replaceWithText(text);
     const auto again = warbler::readUserPresets(copy);
     NEWTLARK_FUZZ_CHECK(again.size() == presets.size());
     for (int i = 0; i < presets.size(); ++i)

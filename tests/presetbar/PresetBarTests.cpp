@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -545,4 +546,154 @@ TEST_F(PresetBarTest, ASaveTheFileCannotTakeYetIsMarkedToldAndWrittenLater)
     EXPECT_EQ(window->box().getText(), userMarker + "MINE");
     EXPECT_EQ(visibleStatus(*window), nullptr);
 }
+
+// A change shown as pending is kept by the processor, not the window: closing the window
+// while another instance holds the file loses nothing, and the change lands exactly once
+// when the file is free.
+TEST_F(PresetBarTest, AChangeStillPendingWhenTheWindowClosesIsWrittenOnceTheFileIsFree)
+{
+    struct Case
+    {
+        const char* label;
+        juce::StringArray before;
+        std::function<void(Window&)> change;
+        juce::StringArray after;
+    };
+    const Case cases[] = {
+        { "SAVE",
+          { "THEIRS" },
+          [](Window& w)
+          {
+              w.type("MINE");
+              w.press("SAVE");
+          },
+          { "THEIRS", "MINE" } },
+        { "DELETE",
+          { "THEIRS", "GONE" },
+          [](Window& w)
+          {
+              w.choose(factoryCount + 2);
+              w.press("DELETE");
+          },
+          { "THEIRS" } },
+    };
+    for (const auto& c : cases)
+    {
+        writeUserFile(c.before);
+        WarblerProcessor instance;
+        auto window = open(instance);
+        auto otherWindow = std::make_unique<warbler::UserPresetFileLock>(file, 0);
+        ASSERT_TRUE(otherWindow->isHeld());
+        c.change(*window);
+        auto* status = visibleStatus(*window);
+        ASSERT_NE(status, nullptr) << c.label;
+        EXPECT_EQ(status->getText(), "FILE BUSY - SAVING SOON") << c.label;
+
+        window.reset();
+        EXPECT_EQ(namesIn(file), c.before) << c.label << ": still held by the other instance";
+        otherWindow.reset();
+        EXPECT_TRUE(runMessagesUntil([&] { return namesIn(file) == c.after; }, 10000)) << c.label;
+
+        // Exactly once: later retries change nothing, and a new window shows the result as saved.
+        runMessagesUntil([] { return false; }, 1500);
+        EXPECT_EQ(namesIn(file), c.after) << c.label;
+        window = open(instance);
+        EXPECT_EQ(window->entryTexts().size(), factoryCount + c.after.size()) << c.label;
+        EXPECT_EQ(window->entryTexts()[factoryCount + c.after.size() - 1], userMarker + c.after[c.after.size() - 1])
+            << c.label;
+        EXPECT_EQ(visibleStatus(*window), nullptr) << c.label;
+    }
+}
+
+// When a folder or a link stands where the lock goes, every SAVE fails: the note says so
+// plainly and names the path, and the change waits until the path is cleared.
+TEST_F(PresetBarTest, ALockPathThatIsAFolderOrALinkIsReportedAndTheSaveKept)
+{
+    const auto lockPath = warbler::UserPresetFileLock::lockFileFor(file);
+    const auto elsewhere = folder.getChildFile("elsewhere");
+    for (const bool asLink : { false, true })
+    {
+        writeUserFile({ "THEIRS" });
+        ASSERT_TRUE(lockPath.deleteFile()); // the plain lock file the write above left
+        if (asLink)
+            ASSERT_TRUE(elsewhere.replaceWithText("not a lock") && elsewhere.createSymbolicLink(lockPath, true));
+        else
+            ASSERT_TRUE(lockPath.createDirectory().wasOk());
+
+        WarblerProcessor instance;
+        auto window = open(instance);
+        window->type("MINE");
+        window->press("SAVE");
+        auto* status = visibleStatus(*window);
+        ASSERT_NE(status, nullptr) << "link " << asLink;
+        EXPECT_EQ(status->getText(), "NOT SAVED - LOCK BLOCKED");
+        EXPECT_TRUE(status->getTooltip().contains(lockPath.getFullPathName())) << status->getTooltip();
+        EXPECT_EQ(window->box().getText(), userMarker + "MINE *");
+
+        window.reset();
+        runMessagesUntil([] { return false; }, 1200);
+        EXPECT_EQ(namesIn(file), juce::StringArray({ "THEIRS" }));
+        ASSERT_TRUE(asLink ? lockPath.deleteFile() : lockPath.deleteRecursively());
+        EXPECT_TRUE(runMessagesUntil(
+            [&] {
+                return namesIn(file) == juce::StringArray({ "THEIRS", "MINE" });
+            },
+            10000))
+            << "link " << asLink;
+        if (asLink)
+        {
+            EXPECT_EQ(elsewhere.loadFileAsString(), "not a lock");
+        }
+    }
+}
+
+// What SAVE had to do to a typed name, or why it refused it, is said below the menu until
+// the next SAVE or DELETE.
+TEST_F(PresetBarTest, SaveSaysWhenItShortenedOrCleanedTheNameOrTheFileIsFull)
+{
+    // The note's place just below the menu.
+    const auto noteText = [](const Window& window)
+    {
+        for (auto* child : window.editor->getChildren())
+            if (auto* label = dynamic_cast<juce::Label*>(child))
+                if (label->getBounds() == juce::Rectangle<int>(74, 43, 198, 15))
+                    return label->isVisible() ? label->getText() : juce::String();
+        return juce::String("(no note label)");
+    };
+
+    juce::StringArray full;
+    for (int i = 0; i < warbler::maxUserPresets; ++i)
+        full.add("P" + juce::String(i));
+
+    struct Case
+    {
+        juce::StringArray before;
+        juce::String typed;
+        juce::String note;
+        juce::String lastName; // the last user preset in the file afterwards
+    };
+    const Case cases[] = {
+        { {},
+          juce::String::repeatedString("X", 80),
+          "NAME CUT TO 64 CHARACTERS",
+          juce::String::repeatedString("X", 64) },
+        { {}, "TAB\tBED", "ODD CHARACTERS REPLACED", "TAB BED" },
+        { {}, "PLAIN", "", "PLAIN" },
+        { full, "ONE MORE", "PRESET LIMIT REACHED", full[full.size() - 1] },
+        { full, "p3", "", "P" + juce::String(warbler::maxUserPresets - 1) },
+    };
+    for (const auto& c : cases)
+    {
+        file.deleteFile();
+        if (!c.before.isEmpty())
+            writeUserFile(c.before);
+        auto window = open(processor);
+        window->type(c.typed);
+        window->press("SAVE");
+        EXPECT_EQ(noteText(*window), c.note) << c.typed;
+        EXPECT_EQ(namesIn(file).strings.getLast(), c.lastName) << c.typed;
+        EXPECT_LE(namesIn(file).size(), warbler::maxUserPresets);
+    }
+}
+
 } // namespace

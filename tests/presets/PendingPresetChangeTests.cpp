@@ -14,7 +14,7 @@ constexpr int firstUser = warbler::numFactoryPresets;
 class PendingChangeTest : public PresetFileTest
 {
 protected:
-    // Makes the file's lock impossible to take (as a read-only folder would) or possible again.
+    // Makes the file's lock impossible to take (a folder stands in its place) or possible again.
     void breakLock(bool broken) const
     {
         const auto lockFile = warbler::UserPresetFileLock::lockFileFor(file);
@@ -49,7 +49,7 @@ TEST_F(PendingChangeTest, ASaveThatCannotBeWrittenStaysMarkedAndIsWrittenWhenPos
         EXPECT_EQ(shown.name, "Kept");
         EXPECT_TRUE(shown.unsaved);
         EXPECT_TRUE(warbler::presetEntryText(shown).endsWith(" *"));
-        EXPECT_EQ(library.getFileStatus(), busy ? Status::busy : Status::failed);
+        EXPECT_EQ(library.getFileStatus(), busy ? Status::busy : Status::lockBlocked);
         EXPECT_EQ(processor.getCurrentPresetName(), "Kept");
         EXPECT_FALSE(file.exists());
 

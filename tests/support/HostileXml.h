@@ -89,6 +89,14 @@ inline std::string distinctNames(size_t count)
     return result;
 }
 
+// Elements enough to make the document's count one past the bound (the
+// opening holds two), in pairs so that no element passes the children bound.
+inline std::string elementsPastTheBound(const DocumentKind& kind)
+{
+    const auto extra = (size_t)kind.limits.maxElements - 1;
+    return repeat("<x><y/></x>", extra / 2) + repeat("<x/>", extra % 2);
+}
+
 inline std::vector<Case> cases(const DocumentKind& kind)
 {
     const auto& limits = kind.limits;
@@ -124,6 +132,15 @@ inline std::vector<Case> cases(const DocumentKind& kind)
         { "a million children", kind.around(repeat("<x/>", 1000000)) },
         { "children one past the bound", kind.around(repeat("<x/>", (size_t)limits.maxChildrenPerElement)) },
         { "names one past the bound", kind.around(distinctNames((size_t)limits.maxDistinctNames)) },
+        { "elements one past the bound", kind.around(elementsPastTheBound(kind)) },
+        // Attribute names JUCE's trees give a meaning: "base64:" values are decoded
+        // into a block of the size they claim.
+        { "base64: attribute claiming a negative size", kind.around("<x base64:b0=\"-1.\"/>") },
+        { "base64: attribute claiming 100 MB", kind.around("<x base64:b0=\"100000000.AAAA\"/>") },
+        { "base64: attribute on the root",
+          declaration + "<" + kind.root + " base64:b0=\"-1.\">" + kind.firstChild + kind.end() },
+        { "base64: value of a known child", kind.around("<PARAM id=\"mix\" base64:value=\"100.AAAA\"/>") },
+        { "any prefixed attribute name", kind.around("<x xmlns:a=\"u\" a:b=\"1\"/>") },
         { "text one byte past the size bound",
           kind.around("<!--" + repeat(" ", limits.maxBytes - kind.around("<!---->").size() + 1) + "-->") },
         // Not one complete document.
