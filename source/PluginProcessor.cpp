@@ -413,9 +413,12 @@ int WarblerProcessor::getCurrentProgram()
 
 void WarblerProcessor::setCurrentProgram(int) {}
 
+// The one program needs a name of its own: VST3 hosts and validators reject
+// a program list entry without one, and the LV2 wrapper turns it into a
+// preset that hosts would list as a blank row.
 const juce::String WarblerProcessor::getProgramName(int)
 {
-    return {};
+    return "Default";
 }
 
 void WarblerProcessor::changeProgramName(int, const juce::String&) {}

@@ -142,6 +142,9 @@ TEST_P(HostedPluginTest, ReportsNameParametersMidiAndTail)
     EXPECT_FALSE(plugin->acceptsMidi());
     EXPECT_FALSE(plugin->producesMidi());
     EXPECT_TRUE(plugin->hasEditor());
+    // One program with a name: VST3 lists it as its program, LV2 as its one preset.
+    ASSERT_EQ(plugin->getNumPrograms(), 1);
+    EXPECT_EQ(plugin->getProgramName(0), "Default");
 
     const auto parameters = pluginParameters(*plugin);
     ASSERT_EQ(parameters.size(), std::size(expectedParameters));
