@@ -156,6 +156,11 @@ WarblerProcessor::WarblerProcessor()
     raw.jumpVol = parameters.getRawParameterValue(parameterId::jumpVol);
 
     parameters.addParameterListener(parameterId::sync, this);
+    // The parameter tree's listener list sets up its iteration storage, on the
+    // heap, the first time it calls its listeners. Hosts deliver parameter
+    // changes inside the audio callback, so make that first call here.
+    if (auto* sync = parameters.getParameter(parameterId::sync))
+        sync->sendValueChangedMessageToListeners(sync->getValue());
 }
 
 WarblerProcessor::~WarblerProcessor()
