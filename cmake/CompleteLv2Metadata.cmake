@@ -1,20 +1,42 @@
-# Adds to the LV2 description JUCE generates (dsp.ttl) what JUCE 8.0.6 has no
-# option for: the plug-in class, so hosts file it under delays, and the unit
-# of each continuous parameter. Run after JUCE's manifest step:
-#   cmake -DTTL=path/to/dsp.ttl -P CompleteLv2Metadata.cmake
-# Stops the build when JUCE's text no longer matches.
+# Adds to the LV2 data JUCE generates what JUCE 8.0.6 has no option for, and
+# mends what it writes in a form LV2 data checkers reject. In dsp.ttl:
+# - the plug-in class, so hosts file it under delays, and doap:Project, the
+#   class its doap:maintainer and doap:release belong to;
+# - the unit of each continuous parameter;
+# - the licence (doap:license), which LV2 asks every plug-in to state;
+# - the maintainer's e-mail as a mailto: address (JUCE writes the bare
+#   address as an IRI, which readers resolve to a file path);
+# - whole-number defaults, minima, maxima and scale point values as decimals
+#   (80.0, not 80): the parameters are floats, and a bare 80 is an integer.
+# In ui.ttl: ui:noUserResize is listed as a feature only and opts:interface as
+# extension data only (JUCE lists each of them as both).
+# In manifest.ttl: the state property the preset stores (the program index)
+# is defined, with a label.
+# Run after JUCE's manifest step:
+#   cmake -DBUNDLE=path/to/Newtlark.lv2 -P CompleteLv2Metadata.cmake
+# Stops the build when JUCE's text no longer matches. Running it twice
+# changes nothing.
+
+# Replaces `from` by `to` in the variable `var`, once; fails unless `from` or
+# (from an earlier run) `to` is there.
+function(newtlark_mend var file from to)
+    string(FIND "${${var}}" "${to}" done)
+    if(NOT done EQUAL -1)
+        return()
+    endif()
+    string(FIND "${${var}}" "${from}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${file}: JUCE's text has changed, no \"${from}\"")
+    endif()
+    string(REPLACE "${from}" "${to}" text "${${var}}")
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# ---- dsp.ttl
+set(TTL "${BUNDLE}/dsp.ttl")
 file(READ "${TTL}" text)
 
-set(plain_class "\ta lv2:Plugin ;\n")
-string(FIND "${text}" "${plain_class}" at)
-if(at EQUAL -1)
-    string(FIND "${text}" "lv2:DelayPlugin" done)
-    if(done EQUAL -1)
-        message(FATAL_ERROR "${TTL}: no plug-in class line to extend")
-    endif()
-else()
-    string(REPLACE "${plain_class}" "\ta lv2:DelayPlugin ;\n" text "${text}")
-endif()
+newtlark_mend(text "${TTL}" "\ta lv2:Plugin ;\n" "\ta lv2:DelayPlugin , doap:Project ;\n")
 
 # Parameter ID and unit, as the processor defines them.
 set(units
@@ -37,4 +59,60 @@ foreach(i RANGE 0 ${last} 2)
     string(REPLACE "${header}" "${header}\tunits:unit units:${unit} ;\n" text "${text}")
 endforeach()
 
+# The project's licence, as an SPDX identifier.
+set(license "http://spdx.org/licenses/AGPL-3.0-or-later")
+string(FIND "${text}" "doap:license" already)
+if(already EQUAL -1)
+    set(version_line "\tlv2:minorVersion ")
+    string(FIND "${text}" "${version_line}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${TTL}: no lv2:minorVersion line to put the licence before")
+    endif()
+    string(REPLACE "${version_line}" "\tdoap:license <${license}> ;\n${version_line}" text "${text}")
+endif()
+
+string(REGEX MATCH "foaf:mbox <[^>]*>" mbox "${text}")
+if(NOT mbox)
+    message(FATAL_ERROR "${TTL}: no foaf:mbox of the maintainer")
+endif()
+if(NOT mbox MATCHES "^foaf:mbox <mailto:")
+    string(REPLACE "foaf:mbox <" "foaf:mbox <mailto:" text "${text}")
+endif()
+
+# A number that is a whole token (followed by a blank, ';' or the end of the
+# line) and has no point or exponent gets ".0".
+string(REGEX REPLACE "((lv2:default|lv2:minimum|lv2:maximum|rdf:value) -?[0-9]+)([ \t;\n])" "\\1.0\\3"
+    text "${text}")
+
+file(WRITE "${TTL}" "${text}")
+
+# ---- ui.ttl
+set(TTL "${BUNDLE}/ui.ttl")
+file(READ "${TTL}" text)
+newtlark_mend(text "${TTL}"
+    "\t\topts:interface ,\n\t\tui:noUserResize ,\n\t\tui:resize ;"
+    "\t\topts:interface ,\n\t\tui:resize ;")
+newtlark_mend(text "${TTL}"
+    "\t\tui:noUserResize ,\n\t\topts:interface ,\n\t\topts:options ;"
+    "\t\tui:noUserResize ,\n\t\topts:options ;")
+file(WRITE "${TTL}" "${text}")
+
+# ---- manifest.ttl
+set(TTL "${BUNDLE}/manifest.ttl")
+file(READ "${TTL}" text)
+string(REGEX MATCH "state:state \\[ <([^>]+)> " used "${text}")
+if(NOT used)
+    message(FATAL_ERROR "${TTL}: no preset state property")
+endif()
+set(program_property "${CMAKE_MATCH_1}")
+string(FIND "${text}" "<${program_property}>\n\ta rdf:Property" defined)
+if(defined EQUAL -1)
+    newtlark_mend(text "${TTL}" "@prefix rdfs:" "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n@prefix rdfs:")
+    string(APPEND text
+        "<${program_property}>\n"
+        "\ta rdf:Property ;\n"
+        "\trdfs:label \"program\" ;\n"
+        "\trdfs:comment \"The index of the program that a preset selects.\" ;\n"
+        "\trdfs:range xsd:int .\n")
+endif()
 file(WRITE "${TTL}" "${text}")

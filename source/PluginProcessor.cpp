@@ -207,6 +207,11 @@ WarblerProcessor::WarblerProcessor()
     raw.jumpVol = parameters.getRawParameterValue(parameterId::jumpVol);
 
     parameters.addParameterListener(parameterId::sync, this);
+    // The parameter tree's listener list sets up its iteration storage, on the
+    // heap, the first time it calls its listeners. Hosts deliver parameter
+    // changes inside the audio callback, so make that first call here.
+    if (auto* sync = parameters.getParameter(parameterId::sync))
+        sync->sendValueChangedMessageToListeners(sync->getValue());
 }
 
 WarblerProcessor::~WarblerProcessor()
@@ -478,9 +483,12 @@ int WarblerProcessor::getCurrentProgram()
 
 void WarblerProcessor::setCurrentProgram(int) {}
 
+// The one program needs a name of its own: VST3 hosts and validators reject
+// a program list entry without one, and the LV2 wrapper turns it into a
+// preset that hosts would list as a blank row.
 const juce::String WarblerProcessor::getProgramName(int)
 {
-    return {};
+    return "Default";
 }
 
 void WarblerProcessor::changeProgramName(int, const juce::String&) {}

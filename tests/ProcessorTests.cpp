@@ -121,7 +121,7 @@ TEST(Processor, HostFacingBasics)
     p.setCurrentProgram(3);
     p.changeProgramName(0, "renamed");
     EXPECT_EQ(p.getCurrentProgram(), 0);
-    EXPECT_EQ(p.getProgramName(0), "");
+    EXPECT_EQ(p.getProgramName(0), "Default");
     EXPECT_EQ(p.lastSyncDivision.load(), 5);
     EXPECT_EQ(p.getMainBusNumInputChannels(), 2);
     EXPECT_EQ(p.getMainBusNumOutputChannels(), 2);

@@ -220,3 +220,26 @@ TEST_P(RealTimeSafetyPerKernel, ProcessBlockNeverAllocatesWithEveryFeatureOnAndC
     }
     EXPECT_EQ(allocations, 0);
 }
+
+// LV2 and VST3 hosts deliver parameter changes inside the audio callback, and the plug-in wrappers set them there.
+// The first change of every parameter, SYNC (which the processor listens to) included, must not allocate: JUCE's
+// listener list grows its iterator storage on its first call, which therefore has to happen before audio runs.
+TEST(RealTimeSafety, TheFirstParameterChangesOnTheAudioThreadDoNotAllocate)
+{
+    WarblerProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+
+    long allocations = 0;
+    {
+        CountAllocations scope;
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost(parameter->getValue() < 0.5f ? 0.75f : 0.25f);
+        processor.processBlock(buffer, midi);
+        allocations = allocationCount.load();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(processor.lastSyncDivision.load(), 6) << "SYNC moved to three quarters of its range, 1/4 D";
+}

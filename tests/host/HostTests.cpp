@@ -142,6 +142,15 @@ TEST_P(HostedPluginTest, ReportsNameParametersMidiAndTail)
     EXPECT_FALSE(plugin->acceptsMidi());
     EXPECT_FALSE(plugin->producesMidi());
     EXPECT_TRUE(plugin->hasEditor());
+    // The one program reaches an LV2 host as the bundle's one preset, which
+    // must have a name. (JUCE's VST3 host lists programs only for plug-ins
+    // with a program-change parameter; Steinberg's validator checks the VST3
+    // program list in the validate stage.)
+    if (!isVst3())
+    {
+        ASSERT_EQ(plugin->getNumPrograms(), 1);
+        EXPECT_EQ(plugin->getProgramName(0), "Default");
+    }
 
     const auto parameters = pluginParameters(*plugin);
     ASSERT_EQ(parameters.size(), std::size(expectedParameters));
