@@ -9,7 +9,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
 
 // JUCE's window for stand-alone plug-ins is written to be included after the modules,
 // inside the juce namespace's reach.
@@ -50,7 +53,10 @@ public:
     void initialise(const juce::String&) override
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            reportNoDisplayAndQuit();
             return;
+        }
 
         auto holder = std::make_unique<juce::StandalonePluginHolder>(appProperties.getUserSettings(), false);
         window = std::make_unique<juce::StandaloneFilterWindow>(
@@ -101,6 +107,18 @@ public:
     }
 
 private:
+    // Without a screen there is nothing to show: say so on one line and end at once,
+    // instead of idling without a window.
+    void reportNoDisplayAndQuit()
+    {
+        const auto* display = std::getenv("DISPLAY");
+        std::cerr << "newtlark-standalone: cannot open a display (DISPLAY is "
+                  << (display != nullptr ? "\"" + std::string(display) + "\"" : std::string("not set"))
+                  << "); start it from a desktop session or under xvfb-run\n";
+        setApplicationReturnValue(1);
+        quit();
+    }
+
     void changeListenerCallback(juce::ChangeBroadcaster*) override
     {
         showInputNoticeOnlyWithAnInput();
