@@ -12,8 +12,10 @@
 #include "StandaloneSettingsFile.h"
 #include "UserFolders.h"
 
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 // JUCE's window for stand-alone plug-ins is written to be included after the modules,
 // inside the juce namespace's reach.
@@ -56,7 +58,10 @@ public:
     void initialise(const juce::String&) override
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        {
+            reportNoDisplayAndQuit();
             return;
+        }
 
         auto holder = std::make_unique<juce::StandalonePluginHolder>(appProperties.getUserSettings(), false);
         window = std::make_unique<juce::StandaloneFilterWindow>(
@@ -118,13 +123,25 @@ private:
         const auto file = options.getDefaultFile();
         const auto check = warbler::setAsideUnreadableSettingsFile(file);
         if (const auto note = warbler::describeSettingsFileCheck(file, check); note.isNotEmpty())
-            std::cerr << JucePlugin_Name << ": " << note << std::endl;
+            std::cerr << "newtlark-standalone: " << note << std::endl;
         if (check.outcome == warbler::SettingsFileCheck::Outcome::failed)
         {
             throwAwaySettings = juce::File::createTempFile("settings");
             throwAwaySettings.createDirectory();
             options.folderName = throwAwaySettings.getFullPathName();
         }
+    }
+
+    // Without a screen there is nothing to show: say so on one line and end at once,
+    // instead of idling without a window.
+    void reportNoDisplayAndQuit()
+    {
+        const auto* display = std::getenv("DISPLAY");
+        std::cerr << "newtlark-standalone: cannot open a display (DISPLAY is "
+                  << (display != nullptr ? "\"" + std::string(display) + "\"" : std::string("not set"))
+                  << "); start it from a desktop session or under xvfb-run\n";
+        setApplicationReturnValue(1);
+        quit();
     }
 
     void changeListenerCallback(juce::ChangeBroadcaster*) override

@@ -20,6 +20,7 @@ const char* const usage = R"(usage:
   newtlark params                           list the parameters and their values
   newtlark presets                          list the factory and user presets
   newtlark snapshot OUT.png [--preset NAME] [--set ID=VALUE]...
+  newtlark --version                        print the version
 
 render options:
   --preset NAME            a preset by name, name without number, or number
@@ -112,6 +113,16 @@ int main(int argc, char** argv)
     if (args[0] == "--help" || args[0] == "-h")
     {
         std::cout << usage;
+        return newtlark::exitOk;
+    }
+    if (args[0] == "--version")
+    {
+        if (args.size() > 1)
+        {
+            newtlark::printError("--version takes no arguments, got \"" + args[1] + "\"");
+            return newtlark::exitUsage;
+        }
+        std::cout << "newtlark " << JucePlugin_VersionString << "\n";
         return newtlark::exitOk;
     }
 

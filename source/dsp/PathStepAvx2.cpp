@@ -249,6 +249,13 @@ NEWTLARK_AVX512 inline Wide lookUp16(const double* table, __m512i index)
     return _mm512_permutex2var_pd(_mm512_load_pd(table), index, _mm512_load_pd(table + 8));
 }
 
+// Without optimisation gcc's headers define getexp, roundscale and getmant as macros that hand the 8-bit mask to
+// builtins declared with a plain char: an all-lanes mask there reads as a sign change, although the bits the
+// instruction gets are the same.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
+#endif
 NEWTLARK_AVX512 inline Wide ofWide(Wide a)
 {
     constexpr int mantissaBits = 52;
@@ -282,6 +289,9 @@ NEWTLARK_AVX512 inline Wide ofWide(Wide a)
     const Wide power = (scale + scale * (splatWide(shiftError) * g)) * (tabled * series);
     return _mm512_maskz_mov_pd(_mm512_cmp_pd_mask(a, splatWide(HUGE_VAL), _CMP_NEQ_UQ), power);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 } // namespace saturatorPower
 
 // The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).

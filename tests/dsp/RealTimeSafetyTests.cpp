@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -165,7 +167,15 @@ class RealTimeSafetyPerKernel : public ::testing::TestWithParam<const char*>
 {
 };
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RealTimeSafetyPerKernel, ::testing::Values("fastest", "scalar"));
+namespace
+{
+std::string kernelName(const ::testing::TestParamInfo<const char*>& kernel)
+{
+    return kernel.param;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RealTimeSafetyPerKernel, ::testing::Values("fastest", "scalar"), kernelName);
 
 TEST_P(RealTimeSafetyPerKernel, ProcessBlockNeverAllocatesWithEveryFeatureOnAndChangingParameters)
 {

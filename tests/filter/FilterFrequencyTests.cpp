@@ -9,6 +9,8 @@
 #include <limits>
 #include <locale>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace parameterId = warbler::parameterId;
 
@@ -53,6 +55,44 @@ const ParseCase parseCases[] = {
     { "1.5 k\xc3\xa9", std::nullopt },
 };
 
+// Failure messages show the text as typed, with its invisible characters spelled out.
+void PrintTo(const ParseCase& c, std::ostream* out)
+{
+    *out << '"';
+    for (const char* p = c.text; *p != 0; ++p)
+    {
+        const auto byte = (unsigned char)*p;
+        if (byte == '\t')
+            *out << "\\t";
+        else if (byte == '\r')
+            *out << "\\r";
+        else if (byte == '\n')
+            *out << "\\n";
+        else if (byte < 0x20 || byte >= 0x7f)
+            *out << "\\x" << std::hex << (int)byte << std::dec;
+        else
+            *out << *p;
+    }
+    *out << '"';
+}
+
+// "Case00_1_5_kHz": the row's place in the table and its ASCII letters and digits, with one
+// underscore for each run of anything else; the same in every build.
+std::string parseCaseName(const ::testing::TestParamInfo<ParseCase>& row)
+{
+    std::string name = "Case" + std::string(row.index < 10 ? "0" : "") + std::to_string(row.index) + "_";
+    for (const char* p = row.param.text; *p != 0; ++p)
+    {
+        if ((*p >= '0' && *p <= '9') || (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
+            name += *p;
+        else if (name.back() != '_')
+            name += '_';
+    }
+    if (name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
 class ParseFilterFrequency : public ::testing::TestWithParam<ParseCase>
 {
 };
@@ -70,7 +110,7 @@ TEST_P(ParseFilterFrequency, ReadsHertzKilohertzAndRejectsEverythingElse)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ParseFilterFrequency, ::testing::ValuesIn(parseCases));
+INSTANTIATE_TEST_SUITE_P(Table, ParseFilterFrequency, ::testing::ValuesIn(parseCases), parseCaseName);
 
 // A user's locale with a decimal comma and "." as digit grouping, made global the way a host
 // application might.

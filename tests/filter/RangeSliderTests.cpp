@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <memory>
+#include <ostream>
 
 namespace juce::detail
 {
@@ -98,6 +99,11 @@ struct ThumbDrag
     const char* untouched;
     float untouchedValue;
 };
+
+void PrintTo(const ThumbDrag& c, std::ostream* out)
+{
+    *out << c.name << " from " << c.fromHertz << " Hz to " << c.toHertz << " Hz";
+}
 
 class RangeSliderThumbDrag : public RangeSliderDrive, public ::testing::WithParamInterface<ThumbDrag>
 {

@@ -1,4 +1,5 @@
 #include "FuzzSupport.h"
+#include "support/NoDisplay.h"
 
 #include <juce_events/juce_events.h>
 
@@ -8,6 +9,7 @@ namespace newtlark::fuzz
 {
 void initialiseJuce()
 {
+    newtlark::test::keepOffEveryDisplayUnlessOnScreen();
     // Never destroyed: libFuzzer leaves through exit(), and destroying the
     // initialiser then would run JUCE's shutdown after JUCE's own statics are
     // gone. Still reachable, so the leak checker does not count it.

@@ -227,6 +227,9 @@ TEST_P(HostedPluginTest, FirstRepeatLandsAtTheDelayForEveryRateAndBlockSize)
         juce::Random sizes { static_cast<juce::int64>(rate) };
         expectRepeatAtEchoTime(renderImpulse(*plugin, rate, [&sizes] { return 1 + sizes.nextInt(maximumBlock); }),
                                std::to_string((int)rate) + " Hz, varying blocks");
+        // No latency for a host to compensate: JUCE's LV2 host takes this from the bundle's
+        // latency port after each block, its VST3 host from the plug-in.
+        EXPECT_EQ(plugin->getLatencySamples(), 0) << rate << " Hz";
         plugin->releaseResources();
     }
 }

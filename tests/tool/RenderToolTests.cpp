@@ -636,6 +636,17 @@ TEST_F(RenderTool, BatchRendersEachInputUnderItsOwnNameAndStrictStopsAtTheFirstE
     EXPECT_TRUE(clash.output.contains("two inputs are named \"a.wav\"")) << clash.output;
 }
 
+TEST_F(RenderTool, VersionPrintsTheProjectVersionOnOneLine)
+{
+    const auto run = runTool({ "--version" });
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, juce::String("newtlark ") + NEWTLARK_PROJECT_VERSION + "\n");
+
+    const auto extra = runTool({ "--version", "now" });
+    EXPECT_EQ(extra.exitCode, 2);
+    EXPECT_TRUE(extra.output.contains("--version takes no arguments")) << extra.output;
+}
+
 TEST_F(RenderTool, ParamsPrintsRangesUnitsDefaultsAndChoicesWithinEightyColumns)
 {
     const auto run = runTool({ "params" });
