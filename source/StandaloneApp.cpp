@@ -9,6 +9,8 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "StandaloneKeyboardFocus.h"
+
 #include <memory>
 
 // JUCE's window for stand-alone plug-ins is written to be included after the modules,
@@ -62,10 +64,15 @@ public:
         showInputNoticeOnlyWithAnInput();
         fitToScreen();
         window->setVisible(true);
+
+        keyboardFocus = std::make_unique<warbler::StandaloneKeyboardFocus>(
+            *window, [this] { return window->pluginHolder->processor->getActiveEditor(); });
     }
 
     void shutdown() override
     {
+        keyboardFocus = nullptr;
+
         if (window != nullptr)
         {
             window->pluginHolder->deviceManager.removeChangeListener(this);
@@ -157,6 +164,7 @@ private:
 
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<warbler::StandaloneKeyboardFocus> keyboardFocus; // after the window: goes first
     bool unmutedForLackOfInput = false;
     float editorScale = 1.0f;
 };
