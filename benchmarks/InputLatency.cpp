@@ -57,8 +57,8 @@ Window findWindow(Display* display, Window parent, const char* wanted)
         // JUCE stores the title as UTF-8, which XFetchName does not return: read the bytes.
         if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
         {
-            if (std::string((const char*)name.value, name.nitems) == wanted
-                && XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            if (std::string((const char*)name.value, name.nitems) == wanted &&
+                XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                 found = children[i];
             XFree(name.value);
         }
@@ -110,8 +110,8 @@ void report(const char* kind, std::vector<double> values)
         return;
 
     std::sort(values.begin(), values.end());
-    std::printf("%s: median %.1f ms, worst %.1f ms over %zu presses\n", kind, values[values.size() / 2],
-                values.back(), values.size());
+    std::printf("%s: median %.1f ms, worst %.1f ms over %zu presses\n", kind, values[values.size() / 2], values.back(),
+                values.size());
 }
 } // namespace
 
@@ -146,7 +146,12 @@ int main(int argc, char** argv)
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    y += attributes.height - editorSize;
+
+    // The plug-in window fills the bottom of the program's window, inside a frame as thick at
+    // the bottom as at the sides.
+    const int frame = (attributes.width - editorSize) / 2;
+    x += frame;
+    y += attributes.height - editorSize - frame;
 
     // The pointer rests on PING PONG from the start, so that hovering changes nothing later.
     XTestFakeMotionEvent(display, -1, x + pingPong.x + pingPong.w / 2, y + pingPong.y + pingPong.h / 2, 0);

@@ -1,9 +1,9 @@
 #include "PluginEditor.h"
 
 #include "ParameterIds.h"
+#include "ParameterWrites.h"
 #include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
-#include "ParameterWrites.h"
 #include "editor/ReelAnimation.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"

@@ -43,15 +43,15 @@ double steppedSliderValue(const juce::Slider& slider, KeyStep step)
 
     switch (step.kind)
     {
-        case KeyStep::Kind::fine:
-            return range.clipValue(slider.getValue() + step.direction * fine);
-        case KeyStep::Kind::coarse:
-            return range.clipValue(slider.getValue()
-                                   + step.direction * juce::jmax(fine, range.getLength() * coarseStepShare));
-        case KeyStep::Kind::toEnd:
-            return step.direction > 0 ? range.getEnd() : range.getStart();
-        case KeyStep::Kind::none:
-            break;
+    case KeyStep::Kind::fine:
+        return range.clipValue(slider.getValue() + step.direction * fine);
+    case KeyStep::Kind::coarse:
+        return range.clipValue(slider.getValue() +
+                               step.direction * juce::jmax(fine, range.getLength() * coarseStepShare));
+    case KeyStep::Kind::toEnd:
+        return step.direction > 0 ? range.getEnd() : range.getStart();
+    case KeyStep::Kind::none:
+        break;
     }
 
     return slider.getValue();
@@ -62,8 +62,8 @@ bool SliderKeys::keyPressed(const juce::KeyPress& key, juce::Component* originat
     auto* slider = dynamic_cast<juce::Slider*>(originatingComponent);
     const auto step = keyStepFor(key);
 
-    if (slider == nullptr || step.kind == KeyStep::Kind::none || !slider->isEnabled()
-        || slider->isTwoValue() || slider->isThreeValue())
+    if (slider == nullptr || step.kind == KeyStep::Kind::none || !slider->isEnabled() || slider->isTwoValue() ||
+        slider->isThreeValue())
         return false;
 
     const double target = steppedSliderValue(*slider, step);

@@ -170,8 +170,7 @@ juce::Rectangle<int> WarblerLookAndFeel::getTooltipBounds(const juce::String& ti
     return juce::Rectangle<int>(x, y, size.x, size.y).constrainedWithin(parentArea);
 }
 
-void WarblerLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box,
-                                                             juce::Label& label)
+void WarblerLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
 {
     g.setColour(findColour(juce::ComboBox::textColourId).withMultipliedAlpha(placeholderTextAlpha));
 

@@ -216,8 +216,8 @@ bool WarblerRangeSlider::keyPressed(const juce::KeyPress& key)
 {
     const auto modifiers = key.getModifiers();
 
-    if (key.isKeyCode(juce::KeyPress::tabKey) && !modifiers.isCommandDown() && !modifiers.isCtrlDown()
-        && !modifiers.isAltDown())
+    if (key.isKeyCode(juce::KeyPress::tabKey) && !modifiers.isCommandDown() && !modifiers.isCtrlDown() &&
+        !modifiers.isAltDown())
     {
         const int next = modifiers.isShiftDown() ? minimumThumb : maximumThumb;
 
@@ -249,14 +249,14 @@ bool WarblerRangeSlider::moveKeyboardThumb(const juce::KeyPress& key)
     {
         switch (step.kind)
         {
-            case warbler::KeyStep::Kind::fine:
-                return proportion + step.direction * fineKeyStepShare;
-            case warbler::KeyStep::Kind::coarse:
-                return proportion + step.direction * warbler::coarseStepShare;
-            case warbler::KeyStep::Kind::toEnd:
-                return step.direction > 0 ? 1.0 : 0.0;
-            case warbler::KeyStep::Kind::none:
-                break;
+        case warbler::KeyStep::Kind::fine:
+            return proportion + step.direction * fineKeyStepShare;
+        case warbler::KeyStep::Kind::coarse:
+            return proportion + step.direction * warbler::coarseStepShare;
+        case warbler::KeyStep::Kind::toEnd:
+            return step.direction > 0 ? 1.0 : 0.0;
+        case warbler::KeyStep::Kind::none:
+            break;
         }
         return proportion;
     }();

@@ -259,14 +259,11 @@ TEST_F(OnScreen, EveryKnobAndSliderTakesFineAndCoarseStepsAndGoesToItsEnds)
 
     const auto shift = juce::ModifierKeys::shiftModifier;
 
-    for (const auto& c : { Control { "OUTPUT", "output", -24.0f, 6.0f, 0.1f },
-                           Control { "BURN", "burn", 0.0f, 100.0f, 0.1f },
-                           Control { "WIDTH", "width", 0.0f, 100.0f, 0.1f },
-                           Control { "Jump Vol", "jumpVol", 0.0f, 100.0f, 0.1f },
-                           Control { "TIME", "time", 80.0f, 800.0f, 1.0f },
-                           Control { "REPEATS", "echo", 0.0f, 100.0f, 0.1f },
-                           Control { "MEMORY", "memory", 0.0f, 100.0f, 0.1f },
-                           Control { "DRY / WET", "mix", 0.0f, 100.0f, 0.1f } })
+    for (const auto& c :
+         { Control { "OUTPUT", "output", -24.0f, 6.0f, 0.1f }, Control { "BURN", "burn", 0.0f, 100.0f, 0.1f },
+           Control { "WIDTH", "width", 0.0f, 100.0f, 0.1f }, Control { "Jump Vol", "jumpVol", 0.0f, 100.0f, 0.1f },
+           Control { "TIME", "time", 80.0f, 800.0f, 1.0f }, Control { "REPEATS", "echo", 0.0f, 100.0f, 0.1f },
+           Control { "MEMORY", "memory", 0.0f, 100.0f, 0.1f }, Control { "DRY / WET", "mix", 0.0f, 100.0f, 0.1f } })
     {
         SCOPED_TRACE(c.name);
         tabTo(c.name);
@@ -280,27 +277,31 @@ TEST_F(OnScreen, EveryKnobAndSliderTakesFineAndCoarseStepsAndGoesToItsEnds)
         };
 
         HostRecorder host(processor);
+        float previous = plainValue(c.id);
+        long moves = 0;
 
-        for (const auto& step : { Step { juce::KeyPress(juce::KeyPress::homeKey), c.minimum },
-                                  Step { juce::KeyPress(juce::KeyPress::upKey), c.minimum + c.interval },
-                                  Step { juce::KeyPress(juce::KeyPress::pageUpKey), c.minimum + c.interval + tenth },
-                                  Step { juce::KeyPress(juce::KeyPress::rightKey, shift, 0),
-                                         c.minimum + c.interval + 2 * tenth },
-                                  Step { juce::KeyPress(juce::KeyPress::leftKey), c.minimum + 2 * tenth },
-                                  Step { juce::KeyPress(juce::KeyPress::endKey), c.maximum },
-                                  Step { juce::KeyPress(juce::KeyPress::upKey), c.maximum }, // stays at the end
-                                  Step { juce::KeyPress(juce::KeyPress::downKey, shift, 0), c.maximum - tenth },
-                                  Step { juce::KeyPress(juce::KeyPress::pageDownKey), c.maximum - 2 * tenth } })
+        for (const auto& step :
+             { Step { juce::KeyPress(juce::KeyPress::homeKey), c.minimum },
+               Step { juce::KeyPress(juce::KeyPress::upKey), c.minimum + c.interval },
+               Step { juce::KeyPress(juce::KeyPress::pageUpKey), c.minimum + c.interval + tenth },
+               Step { juce::KeyPress(juce::KeyPress::rightKey, shift, 0), c.minimum + c.interval + 2 * tenth },
+               Step { juce::KeyPress(juce::KeyPress::leftKey), c.minimum + 2 * tenth },
+               Step { juce::KeyPress(juce::KeyPress::endKey), c.maximum },
+               Step { juce::KeyPress(juce::KeyPress::upKey), c.maximum }, // stays at the end
+               Step { juce::KeyPress(juce::KeyPress::downKey, shift, 0), c.maximum - tenth },
+               Step { juce::KeyPress(juce::KeyPress::pageDownKey), c.maximum - 2 * tenth } })
         {
             press(step.key);
+            moves += std::abs(step.expected - previous) > tolerance ? 1 : 0;
+            previous = step.expected;
             EXPECT_NEAR(plainValue(c.id), step.expected, tolerance)
                 << step.key.getTextDescription() << " with the keyboard at " << nameOf(focusedControl());
         }
 
-        // One gesture per press that moved the value: eight of the nine moved it.
+        // One gesture per press that moved the value, none for a press at an end.
         const auto gestures = host.gestures();
-        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " begin"), 8);
-        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " end"), 8);
+        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " begin"), moves);
+        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " end"), moves);
     }
 }
 

@@ -118,8 +118,8 @@ protected:
         ASSERT_TRUE(waitFor([this] { return locateEditor(); }, 10000)) << "the window never reached its size";
 
         // Painted and settled: the first control's face is drawn and stays put.
-        ASSERT_TRUE(waitFor([this] { return !ringShown() && pixel(firstControl.x + 12, firstControl.y + 11).r > 0; },
-                            10000));
+        ASSERT_TRUE(
+            waitFor([this] { return !ringShown() && pixel(firstControl.x + 12, firstControl.y + 11).r > 0; }, 10000));
         pause(1500);
     }
 
@@ -162,9 +162,8 @@ protected:
             // JUCE stores the title as UTF-8, which XFetchName does not return: read the bytes.
             if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
             {
-                if (std::string((const char*)name.value, name.nitems) == "Newtlark"
-                    && XGetWindowAttributes(display, children[i], &attributes) != 0
-                    && attributes.map_state == IsViewable)
+                if (std::string((const char*)name.value, name.nitems) == "Newtlark" &&
+                    XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
                     found = children[i];
                 XFree(name.value);
             }
@@ -179,26 +178,28 @@ protected:
         return found;
     }
 
-    // The plug-in window fills the bottom of the program's window at full size.
+    // The plug-in window fills the bottom of the program's window at full size, inside the
+    // window's frame, which is as thick at the bottom as at the sides.
     bool locateEditor()
     {
         XWindowAttributes attributes {};
 
-        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width < editorSize
-            || attributes.height < editorSize)
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width < editorSize ||
+            attributes.height < editorSize)
             return false;
 
         Window child = 0;
         XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &windowX, &windowY, &child);
-        editorX = windowX;
-        editorY = windowY + attributes.height - editorSize;
+        const int frame = (attributes.width - editorSize) / 2;
+        editorX = windowX + frame;
+        editorY = windowY + attributes.height - editorSize - frame;
         return true;
     }
 
     Rgb pixel(int x, int y)
     {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), editorX + x, editorY + y, 1, 1, AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), editorX + x, editorY + y, 1, 1, AllPlanes, ZPixmap);
 
         if (image == nullptr)
             return { 0, 0, 0 };
@@ -226,8 +227,8 @@ protected:
             return false;
         };
 
-        return inkNear(left, midY, 1, 0) && inkNear(right, midY, -1, 0) && inkNear(midX, top, 0, 1)
-               && inkNear(midX, bottom, 0, -1);
+        return inkNear(left, midY, 1, 0) && inkNear(right, midY, -1, 0) && inkNear(midX, top, 0, 1) &&
+               inkNear(midX, bottom, 0, -1);
     }
 
     void sendKey(const char* key) { ASSERT_EQ(runToEnd({ "xdotool", "key", key }), 0); }
