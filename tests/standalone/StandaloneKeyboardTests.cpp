@@ -115,12 +115,14 @@ protected:
 
         ASSERT_TRUE(waitFor([this] { return (window = findWindow(DefaultRootWindow(display))) != 0; }, 20000))
             << "the Standalone window never appeared";
-        ASSERT_TRUE(waitFor([this] { return locateEditor(); }, 10000)) << "the window never reached its size";
-
-        // Painted and settled: the first control's face is drawn and stays put.
-        ASSERT_TRUE(
-            waitFor([this] { return !ringShown() && pixel(firstControl.x + 12, firstControl.y + 11).r > 0; }, 10000));
+        // Painted and settled where it stays: the program places its window once it knows the
+        // screen, so the place is read again each time.
+        ASSERT_TRUE(waitFor(
+            [this] { return locateEditor() && !ringShown() && pixel(firstControl.x + 12, firstControl.y + 11).r > 0; },
+            20000))
+            << "the window never showed its controls";
         pause(1500);
+        ASSERT_TRUE(locateEditor());
     }
 
     void TearDown() override
