@@ -15,6 +15,22 @@
 # idle, so an animation driven by a timer of its own wakes the process once a
 # frame instead of twice.
 #
+# Two more corrections keep input quick at rest. A paint's picture is sent to
+# the X server as soon as it is drawn: JUCE leaves it in Xlib's output buffer
+# for whatever flushes it next, which the refresh timer at the refresh rate
+# did within a period, but a resting window could keep it back until the next
+# reel frame. And, in a copy of JUCE's X11 window system, input reaches the
+# window at once. JUCE's event loop learns of X events by watching the
+# connection's socket, but every Xlib call that waits for a reply (asking
+# whether a window is minimised, where the mouse is, which window has the
+# keyboard), and every check for finished paints, reads whatever events have
+# arrived into Xlib's own queue, where the socket no longer shows them. A key
+# press or click read that way waited until some later event happened to
+# wake the loop: at rest, when the window is quiet, that could take the next
+# reel frame or longer, and a first key press could wait for the second. In
+# the copy, whenever JUCE lets go of the display with events left in Xlib's
+# queue, it posts one message that hands them to the window.
+#
 # The copy (see JuceTextPatch.cmake) replaces the original among the sources
 # that JUCE's GUI module hands to the targets linking it: the module's own
 # source file is copied with its includes pointing back at the JUCE tree,
@@ -72,6 +88,22 @@ function(newtlark_idle_linux_repaint_timer juce_dir)
 
         updateVBlankTimerForWork();
     }
+]==])
+
+    newtlark_replace_once(peer juce_Windowing_linux.cpp
+        [==[                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+            }
+]==]
+        [==[                for (auto& i : originalRepaintRegion)
+                   XWindowSystem::getInstance()->blitToWindow (peer.windowH, image, i, totalArea);
+
+                // Sent now: left in Xlib's output buffer, the picture reached
+                // the screen only with whatever next flushed it, which at rest
+                // was the next reel frame or the next slow timer tick.
+                XWindowSystemUtilities::ScopedXLock xLock;
+                X11Symbols::getInstance()->xFlush (XWindowSystem::getInstance()->getDisplay());
+            }
 ]==])
 
     newtlark_replace_once(peer juce_Windowing_linux.cpp
@@ -142,12 +174,63 @@ function(newtlark_idle_linux_repaint_timer juce_dir)
 
     newtlark_write_juce_copy("${folder}/juce_Windowing_linux.cpp" "${peer_original}" "${peer}")
 
+    set(system_original "${module}/native/juce_XWindowSystem_linux.cpp")
+    file(READ "${system_original}" system)
+
+    newtlark_replace_once(system juce_XWindowSystem_linux.cpp
+        [==[XWindowSystemUtilities::ScopedXLock::~ScopedXLock()
+{
+    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())
+        if (auto* d = xWindow->getDisplay())
+            X11Symbols::getInstance()->xUnlockDisplay (d);
+}
+]==]
+        [==[// Events that an Xlib call read into Xlib's queue are invisible to the event
+// loop, which watches the connection's socket: they are handed to the window
+// by a message of their own, posted once until it has run.
+static std::atomic<bool> queuedEventsMessagePosted { false };
+
+static void dispatchQueuedEventsSoon (::Display* d)
+{
+    if (X11Symbols::getInstance()->xEventsQueued (d, QueuedAlready) <= 0
+        || queuedEventsMessagePosted.exchange (true))
+        return;
+
+    const auto posted = MessageManager::callAsync ([]
+    {
+        queuedEventsMessagePosted = false;
+
+        if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())
+            if (auto* display = xWindow->getDisplay())
+                LinuxEventLoopInternal::invokeEventLoopCallbackForFd (X11Symbols::getInstance()->xConnectionNumber (display));
+    });
+
+    if (! posted)
+        queuedEventsMessagePosted = false;
+}
+
+XWindowSystemUtilities::ScopedXLock::~ScopedXLock()
+{
+    if (auto* xWindow = XWindowSystem::getInstanceWithoutCreating())
+        if (auto* d = xWindow->getDisplay())
+        {
+            dispatchQueuedEventsSoon (d);
+            X11Symbols::getInstance()->xUnlockDisplay (d);
+        }
+}
+]==])
+
+    newtlark_write_juce_copy("${folder}/juce_XWindowSystem_linux.cpp" "${system_original}" "${system}")
+
     set(module_original "${module}/juce_gui_basics.cpp")
     file(READ "${module_original}" module_text)
     string(REGEX REPLACE "#include \"([^\"]+)\"" "#include \"${module}/\\1\"" module_text "${module_text}")
     newtlark_replace_once(module_text juce_gui_basics.cpp
         "#include \"${module}/native/juce_Windowing_linux.cpp\""
         "#include \"juce_Windowing_linux.cpp\"")
+    newtlark_replace_once(module_text juce_gui_basics.cpp
+        "#include \"${module}/native/juce_XWindowSystem_linux.cpp\""
+        "#include <juce_events/native/juce_EventLoopInternal_linux.h>\n #include \"juce_XWindowSystem_linux.cpp\"")
     newtlark_write_juce_copy("${folder}/juce_gui_basics.cpp" "${module_original}" "${module_text}")
 
     newtlark_use_juce_copy_in(juce_gui_basics "${module_original}" "${folder}/juce_gui_basics.cpp"

@@ -129,8 +129,9 @@ WarblerEditor::~WarblerEditor()
         timeGestureParameter->endChangeGesture();
 }
 
-// Tab follows the window's reading order: the preset row and the other top controls, the
-// mouth, the tempo toggle and the four knobs, then the glides with their depth between them.
+// Tab follows the picture from top to bottom: the preset row and the other top controls with
+// the compressor lamps under OUT, the mouth (BURN, WIDTH, FILTER and its two entries), the
+// glides with their depth between the two groups, then the tempo toggle and the four knobs.
 void WarblerEditor::configureKeyboardNavigation()
 {
     std::vector<juce::Component*> readingOrder { &previousPresetButton, &nextPresetButton, &presetBox,
@@ -141,16 +142,13 @@ void WarblerEditor::configureKeyboardNavigation()
         readingOrder.push_back(&button);
 
     for (auto* control : std::initializer_list<juce::Component*> {
-             &burnSlider, &widthSlider, &filterRange, &lowFrequencyLabel, &highFrequencyLabel, &syncButton })
+             &burnSlider, &widthSlider, &filterRange, &lowFrequencyLabel, &highFrequencyLabel, &glideDownButton,
+             &glideDown2Button, &glideDown3Button, &jumpVolSlider, &glideUpButton, &glideUp2Button, &glideUp3Button,
+             &syncButton })
         readingOrder.push_back(control);
 
     for (auto& knob : knobs)
         readingOrder.push_back(&knob);
-
-    for (auto* control :
-         std::initializer_list<juce::Component*> { &glideDownButton, &glideDown2Button, &glideDown3Button,
-                                                   &jumpVolSlider, &glideUpButton, &glideUp2Button, &glideUp3Button })
-        readingOrder.push_back(control);
 
     keyboardNavigation = std::make_unique<warbler::KeyboardNavigation>(*this, readingOrder);
 }

@@ -9,6 +9,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "StandaloneKeyboardFocus.h"
 #include "StandaloneSettingsFile.h"
 #include "UserFolders.h"
 
@@ -73,10 +74,15 @@ public:
         showInputNoticeOnlyWithAnInput();
         fitToScreen();
         window->setVisible(true);
+
+        keyboardFocus = std::make_unique<warbler::StandaloneKeyboardFocus>(
+            *window, [this] { return window->pluginHolder->processor->getActiveEditor(); });
     }
 
     void shutdown() override
     {
+        keyboardFocus = nullptr;
+
         if (window != nullptr)
         {
             window->pluginHolder->deviceManager.removeChangeListener(this);
@@ -201,6 +207,7 @@ private:
     juce::File throwAwaySettings; // only while the real settings file cannot be used
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> window;
+    std::unique_ptr<warbler::StandaloneKeyboardFocus> keyboardFocus; // after the window: goes first
     bool unmutedForLackOfInput = false;
     float editorScale = 1.0f;
 };

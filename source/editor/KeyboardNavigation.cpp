@@ -54,9 +54,13 @@ KeyboardNavigation::KeyboardNavigation(juce::Component& windowToGuide,
         control->setExplicitFocusOrder(order++);
         control->setMouseClickGrabsKeyboardFocus(false);
 
-        // Knobs do not take the keyboard by default; the arrow keys turn them once they have it.
+        // Knobs do not take the keyboard by default; the keys turn them once they have it.
         if (dynamic_cast<juce::Slider*>(control) != nullptr)
+        {
             control->setWantsKeyboardFocus(true);
+            control->addKeyListener(&sliderKeys);
+            sliders.push_back(control);
+        }
     }
 
     window.addChildComponent(ring);
@@ -70,6 +74,9 @@ KeyboardNavigation::~KeyboardNavigation()
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     window.removeKeyListener(this);
     window.removeMouseListener(this);
+
+    for (auto* slider : sliders)
+        slider->removeKeyListener(&sliderKeys);
 }
 
 void KeyboardNavigation::globalFocusChanged(juce::Component* focused)
@@ -91,9 +98,21 @@ void KeyboardNavigation::mouseDown(const juce::MouseEvent& event)
 
 // Tab from a control moves to its neighbour by JUCE's own traversal; Tab while the window
 // itself holds the keyboard (after a click, or when it opens) enters the controls at the
-// first one, Shift-Tab at the last.
+// first one, Shift-Tab at the last. JUCE's buttons answer Return only; Space, which every
+// desktop takes for pressing a button too, reaches this listener unused and presses it here.
 bool KeyboardNavigation::keyPressed(const juce::KeyPress& key, juce::Component*)
 {
+    if (key == juce::KeyPress::spaceKey)
+    {
+        auto* button = dynamic_cast<juce::Button*>(controlHolding(juce::Component::getCurrentlyFocusedComponent()));
+
+        if (button == nullptr || !button->isEnabled())
+            return false;
+
+        button->triggerClick();
+        return true;
+    }
+
     if (!key.isKeyCode(juce::KeyPress::tabKey) || !window.hasKeyboardFocus(false))
         return false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SliderKeys.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -26,8 +28,10 @@ private:
 };
 
 // Keyboard use of the window. Tab walks the controls in the window's reading order and the
-// ring shows where the keyboard is; a mouse click leaves the keyboard with the window itself,
-// so Return or Space after a click never presses the control that was clicked.
+// ring shows where the keyboard is; Return or Space presses the button holding the keyboard,
+// the arrow, Page and Home / End keys turn the knob holding it. A mouse click leaves the
+// keyboard with the window itself, so Return or Space after a click never presses the
+// control that was clicked.
 class KeyboardNavigation : private juce::FocusChangeListener, private juce::MouseListener, private juce::KeyListener
 {
 public:
@@ -46,6 +50,8 @@ private:
     juce::Component* controlHolding(juce::Component* focused) const;
 
     juce::Component& window;
+    std::vector<juce::Component*> sliders;
+    SliderKeys sliderKeys;
     FocusRing ring;
 };
 } // namespace warbler

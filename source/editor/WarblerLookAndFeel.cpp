@@ -5,6 +5,7 @@
 #include "PresetMenuPlacement.h"
 #include "ShownValues.h"
 #include "ToggleDrawing.h"
+#include "TooltipLayout.h"
 #include "WarblerPalette.h"
 
 #include <BinaryData.h>
@@ -26,7 +27,10 @@ constexpr float textButtonFontScale = 0.55f;
 constexpr float popupMenuFontHeight = 13.0f;
 constexpr float comboBoxFontHeight = 12.0f;
 constexpr float sliderPopupFontHeight = 12.0f;
-constexpr float tooltipFontHeight = 12.0f;
+
+// "PRESETS" in the empty preset box is a softer ink than a chosen preset's name, yet still
+// well above 4.5:1 against the box.
+constexpr float placeholderTextAlpha = 0.9f;
 
 // The editable text of the preset box. Reached with Tab it does not open for typing at once
 // (a Space would blank the preset's name): Return or Space opens the menu, the arrow keys
@@ -76,6 +80,10 @@ WarblerLookAndFeel::WarblerLookAndFeel()
     : customTypeface(juce::Typeface::createSystemTypefaceFor(BinaryData::newtlark_crooked_ttf,
                                                              (size_t)BinaryData::newtlark_crooked_ttfSize))
 {
+    // The preset menu keeps JUCE's dark rows; the row under the mouse or the arrow keys is
+    // the window's peach paper with ink letters, plain to see against them.
+    setColour(juce::PopupMenu::highlightedBackgroundColourId, peach);
+    setColour(juce::PopupMenu::highlightedTextColourId, ink);
 }
 
 WarblerLookAndFeel::~WarblerLookAndFeel()
@@ -145,8 +153,34 @@ void WarblerLookAndFeel::drawTooltip(juce::Graphics& g, const juce::String& text
     g.setColour(ink);
     g.drawRect(0, 0, width, height, 1);
 
-    g.setFont(warbler::makeFont(customTypeface, tooltipFontHeight));
-    g.drawFittedText(text, 5, 3, width - 10, height - 6, juce::Justification::centred, 3, 0.0f);
+    warbler::layoutTooltip(text, customTypeface, ink)
+        .draw(g, juce::Rectangle<int>(width, height)
+                     .reduced(warbler::tooltipHorizontalMargin, warbler::tooltipVerticalMargin)
+                     .toFloat());
+}
+
+// Placed beside the mouse as JUCE places its tips, at the size of the window's own layout.
+juce::Rectangle<int> WarblerLookAndFeel::getTooltipBounds(const juce::String& tipText, juce::Point<int> screenPos,
+                                                          juce::Rectangle<int> parentArea)
+{
+    const auto size = warbler::tooltipSize(warbler::layoutTooltip(tipText, customTypeface, ink));
+    const int x = screenPos.x > parentArea.getCentreX() ? screenPos.x - (size.x + 12) : screenPos.x + 24;
+    const int y = screenPos.y > parentArea.getCentreY() ? screenPos.y - (size.y + 6) : screenPos.y + 6;
+
+    return juce::Rectangle<int>(x, y, size.x, size.y).constrainedWithin(parentArea);
+}
+
+void WarblerLookAndFeel::drawComboBoxTextWhenNothingSelected(juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    g.setColour(findColour(juce::ComboBox::textColourId).withMultipliedAlpha(placeholderTextAlpha));
+
+    const auto font = label.getLookAndFeel().getLabelFont(label);
+    g.setFont(font);
+
+    const auto textArea = getLabelBorderSize(label).subtractedFrom(label.getLocalBounds());
+    g.drawFittedText(box.getTextWhenNothingSelected(), textArea, label.getJustificationType(),
+                     juce::jmax(1, (int)((float)textArea.getHeight() / font.getHeight())),
+                     label.getMinimumHorizontalScale());
 }
 
 juce::PopupMenu::Options WarblerLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)

@@ -2,11 +2,13 @@
 
 #include "FilterFrequency.h"
 #include "ParameterIds.h"
+#include "SliderKeys.h"
 #include "WarblerPalette.h"
 
 namespace
 {
 constexpr float precisionDragScale = 0.1f; // shift-drag moves the thumb ten times less than the mouse
+constexpr double fineKeyStepShare = 0.01;  // of the logarithmic scale: an arrow key moves about 7 %
 
 const juce::Colour backgroundColour = cream.withAlpha((juce::uint8)0xd9); // slightly see-through
 const juce::Colour trackColour = inkWithAlpha(0x66);                      // faint
@@ -25,6 +27,13 @@ juce::RangedAudioParameter& parameterOf(juce::AudioProcessorValueTreeState& stat
     auto* parameter = state.getParameter(id);
     jassert(parameter != nullptr);
     return *parameter;
+}
+
+// Under the thumb the keys move, while the control holds the keyboard.
+void paintKeyboardMark(juce::Graphics& g, float x, float cy)
+{
+    g.setColour(ink);
+    g.fillRoundedRectangle(x - 5.0f, cy + 9.0f, 10.0f, 2.0f, 1.0f);
 }
 
 void paintThumb(juce::Graphics& g, float x, float cy)
@@ -184,4 +193,77 @@ void WarblerRangeSlider::paint(juce::Graphics& g)
 
     paintThumb(g, xMin, cy);
     paintThumb(g, xMax, cy);
+
+    if (hasKeyboardFocus(false))
+        paintKeyboardMark(g, keyboardThumb == minimumThumb ? xMin : xMax, cy);
+}
+
+// Tab forwards enters at the left thumb, Shift-Tab backwards at the right one.
+void WarblerRangeSlider::focusGainedWithDirection(FocusChangeType cause, FocusChangeDirection direction)
+{
+    keyboardThumb = direction == FocusChangeDirection::backward ? maximumThumb : minimumThumb;
+    repaint();
+    juce::Slider::focusGainedWithDirection(cause, direction);
+}
+
+void WarblerRangeSlider::focusLost(FocusChangeType cause)
+{
+    repaint();
+    juce::Slider::focusLost(cause);
+}
+
+bool WarblerRangeSlider::keyPressed(const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+
+    if (key.isKeyCode(juce::KeyPress::tabKey) && !modifiers.isCommandDown() && !modifiers.isCtrlDown() &&
+        !modifiers.isAltDown())
+    {
+        const int next = modifiers.isShiftDown() ? minimumThumb : maximumThumb;
+
+        if (keyboardThumb == next)
+            return false; // on past the control
+
+        keyboardThumb = next;
+        repaint();
+        return true;
+    }
+
+    return moveKeyboardThumb(key);
+}
+
+// Steps are taken on the logarithmic scale, as the thumbs are drawn: a hundredth of it for an
+// arrow key, a tenth (about an octave) for a coarse step. A thumb stops at the other one, and
+// each press is one host gesture on its own corner.
+bool WarblerRangeSlider::moveKeyboardThumb(const juce::KeyPress& key)
+{
+    const auto step = warbler::keyStepFor(key);
+
+    if (step.kind == warbler::KeyStep::Kind::none || !isEnabled())
+        return false;
+
+    const bool low = keyboardThumb == minimumThumb;
+    const double proportion = warbler::filterScaleProportion(low ? getMinValue() : getMaxValue());
+
+    const double moved = [&]
+    {
+        switch (step.kind)
+        {
+        case warbler::KeyStep::Kind::fine:
+            return proportion + step.direction * fineKeyStepShare;
+        case warbler::KeyStep::Kind::coarse:
+            return proportion + step.direction * warbler::coarseStepShare;
+        case warbler::KeyStep::Kind::toEnd:
+            return step.direction > 0 ? 1.0 : 0.0;
+        case warbler::KeyStep::Kind::none:
+            break;
+        }
+        return proportion;
+    }();
+
+    const double frequency = warbler::filterScaleFrequency(juce::jlimit(0.0, 1.0, moved));
+    const double target = low ? juce::jmin(frequency, getMaxValue()) : juce::jmax(frequency, getMinValue());
+
+    attachmentFor(keyboardThumb).setValueAsCompleteGesture((float)target);
+    return true;
 }

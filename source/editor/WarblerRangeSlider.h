@@ -9,6 +9,8 @@
 // the low-pass corner (filterLp), on a logarithmic 20 Hz to 20 kHz scale. Each thumb is bound to
 // its parameter by hand so that a drag writes only the dragged corner inside one gesture, and a
 // crossed pair from automation is shown at its geometric mean without being written back.
+// Reached with Tab, the control takes the keyboard one thumb at a time: Tab moves from the
+// left thumb to the right one (Shift-Tab back), and the keys move the thumb that holds it.
 class WarblerRangeSlider : public juce::Slider
 {
 public:
@@ -18,6 +20,13 @@ public:
     void mouseDown(const juce::MouseEvent&) override;
     void mouseDrag(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void focusGainedWithDirection(FocusChangeType, FocusChangeDirection) override;
+    void focusLost(FocusChangeType) override;
+
+    // The thumb the keys move while the control holds the keyboard: 1 the left (high-pass)
+    // thumb, 2 the right (low-pass) one.
+    int getKeyboardThumb() const { return keyboardThumb; }
 
     // Moves the thumbs to the current parameter values without writing them back.
     void refresh();
@@ -30,6 +39,8 @@ private:
     void startThumbDrag();
     void endThumbDrag();
     void writeThumbValues();
+    // Moves the keyboard's thumb for a key; false for keys that move no thumb.
+    bool moveKeyboardThumb(const juce::KeyPress&);
 
     juce::AudioProcessorValueTreeState& valueTreeState;
     std::unique_ptr<juce::ParameterAttachment> lowAttachment;
@@ -37,6 +48,7 @@ private:
     bool updating = false;
     bool dragging = false;
     int activeThumb = minimumThumb;
+    int keyboardThumb = minimumThumb;
     juce::Point<float> mouseDownPosition;
     double shownMinimum = 0.0; // the thumb values refresh() last placed
     double shownMaximum = 0.0;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -321,5 +323,45 @@ TEST(EditorOpening, ShowsTheStateItFinds)
     // Crossed corners show at their geometric mean, the parameters keep their own values.
     EXPECT_TRUE(hasLabelReading(editor, "2000 Hz"));
     EXPECT_FLOAT_EQ(plainValue(processor.parameters, parameterId::filterHp), 4000.0f);
+}
+// "PRESETS" in the empty box, measured in the window's own picture: its strongest pixels
+// against the box's ground must reach the 4.5:1 of readable text.
+TEST_F(EditorFixture, EmptyPresetBoxTextIsReadable)
+{
+    juce::ComboBox* box = nullptr;
+
+    for (auto* child : editor->getChildren())
+        if (auto* found = dynamic_cast<juce::ComboBox*>(child))
+            box = found;
+
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->getSelectedItemIndex(), -1);
+    ASSERT_EQ(box->getText(), juce::String());
+
+    const auto luminance = [](juce::Colour c)
+    {
+        const auto linear = [](float v) { return v <= 0.03928f ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.getFloatRed()) + 0.7152 * linear(c.getFloatGreen()) +
+               0.0722 * linear(c.getFloatBlue());
+    };
+
+    // The text sits at the left of the box, clear of its outline and arrow.
+    const auto textArea = box->getBounds().withTrimmedRight(40).reduced(3);
+    const auto picture = editor->createComponentSnapshot(textArea);
+    std::map<juce::uint32, int> counts;
+    double darkest = 1.0;
+
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+        {
+            const auto colour = picture.getPixelAt(x, y);
+            ++counts[colour.getARGB()];
+            darkest = std::min(darkest, luminance(colour));
+        }
+
+    const auto ground = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    const double groundLuminance = luminance(juce::Colour(ground->first));
+    EXPECT_GE((groundLuminance + 0.05) / (darkest + 0.05), 4.5);
 }
 } // namespace

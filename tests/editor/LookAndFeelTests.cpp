@@ -1,10 +1,12 @@
 #include "editor/DrawingStyle.h"
 #include "editor/KnobDrawing.h"
+#include "editor/TooltipLayout.h"
 #include "editor/WarblerLookAndFeel.h"
 #include "editor/WobblyCircle.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <tuple>
@@ -52,6 +54,24 @@ int countClearlyDifferentPixels(const juce::Image& a, const juce::Image& b, juce
         }
 
     return count;
+}
+
+// WCAG relative luminance and contrast ratio.
+double linearChannel(double channel)
+{
+    return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(juce::Colour c)
+{
+    return 0.2126 * linearChannel(c.getFloatRed()) + 0.7152 * linearChannel(c.getFloatGreen()) +
+           0.0722 * linearChannel(c.getFloatBlue());
+}
+
+double contrast(juce::Colour a, juce::Colour b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 bool sameImage(const juce::Image& a, const juce::Image& b)
@@ -295,5 +315,68 @@ TEST_F(LookAndFeelFixture, TooltipIsCreamPaperWithAnInkEdge)
     EXPECT_EQ(tip.getPixelAt(0, 0), juce::Colour(0xff354b47));
     EXPECT_EQ(tip.getPixelAt(119, 29), juce::Colour(0xff354b47));
     EXPECT_EQ(tip.getPixelAt(3, 15), juce::Colour(0xffeee1c5));
+}
+// The hovered row of the preset menu against the other rows, and its name against the band:
+// a band that reads as a shape (3:1) carrying text that reads as text (4.5:1).
+TEST_F(LookAndFeelFixture, HoveredMenuRowStandsOutFromTheOthers)
+{
+    const juce::Rectangle<int> row { 0, 0, 200, 17 };
+    const auto drawRow = [this, row](bool highlighted)
+    {
+        return render(row.getWidth(), row.getHeight(),
+                      [&](juce::Graphics& g)
+                      {
+                          lookAndFeel.drawPopupMenuBackground(g, row.getWidth(), row.getHeight());
+                          lookAndFeel.drawPopupMenuItem(g, row, false, true, highlighted, false, false, "01 HELLO POND",
+                                                        {}, nullptr, nullptr);
+                      });
+    };
+
+    const auto plain = drawRow(false);
+    const auto hovered = drawRow(true);
+    const auto plainGround = plain.getPixelAt(2, 8);
+    const auto band = hovered.getPixelAt(2, 8);
+    EXPECT_GE(contrast(band, plainGround), 3.0)
+        << band.toDisplayString(true) << " on " << plainGround.toDisplayString(true);
+    EXPECT_GE(contrast(lookAndFeel.findColour(juce::PopupMenu::highlightedTextColourId), band), 4.5);
+}
+
+// Each sentence of a tip on a line of its own, the tip as wide as its widest line.
+TEST_F(LookAndFeelFixture, TooltipsReadInWholeSentences)
+{
+    struct Case
+    {
+        juce::String text;
+        juce::StringArray lines;
+    };
+
+    for (const auto& c :
+         { Case { "Pitch arrow depth: 100% = original bends, 0% = no bend. Keeps the delay tempo "
+                  "unchanged in Sync and Free. Double-click = 100%.",
+                  { "Pitch arrow depth: 100% = original bends, 0% = no bend.",
+                    "Keeps the delay tempo unchanged in Sync and Free.", "Double-click = 100%." } },
+           Case { "Click to enter an exact frequency (20-20000 Hz). Enter = apply, Escape = cancel. "
+                  "You can also type 1.5 kHz.",
+                  { "Click to enter an exact frequency (20-20000 Hz).", "Enter = apply, Escape = cancel.",
+                    "You can also type 1.5 kHz." } },
+           Case { "SOFT: click again to turn compression off", { "SOFT: click again to turn compression off" } } })
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(warbler::tooltipSentences(c.text), c.lines);
+
+        const auto layout = warbler::layoutTooltip(c.text, lookAndFeel.customTypeface, juce::Colours::black);
+        ASSERT_EQ(layout.getNumLines(), c.lines.size()) << "no sentence wraps inside itself";
+
+        float widest = 0.0f;
+
+        for (int i = 0; i < layout.getNumLines(); ++i)
+            widest = std::max(widest, layout.getLine(i).getLineBoundsX().getLength());
+
+        const auto bounds = lookAndFeel.getTooltipBounds(c.text, { 10, 10 }, { 0, 0, 760, 760 });
+        EXPECT_EQ(bounds.getWidth(), (int)std::ceil(layout.getWidth()) + 2 * warbler::tooltipHorizontalMargin);
+        EXPECT_NEAR(layout.getWidth(), widest, 1.0f);
+        EXPECT_LE(bounds.getWidth(), (int)warbler::tooltipMaximumLineWidth + 2 * warbler::tooltipHorizontalMargin);
+        EXPECT_EQ(bounds.getHeight(), (int)std::ceil(layout.getHeight()) + 2 * warbler::tooltipVerticalMargin);
+    }
 }
 } // namespace

@@ -4,7 +4,9 @@
 #include "PluginProcessor.h"
 #include "editor/KeyboardNavigation.h"
 #include "editor/PresetMenuPlacement.h"
+#include "editor/WarblerRangeSlider.h"
 #include "editor/WarblerReel.h"
+#include "support/HostRecorder.h"
 #include "support/QuietXErrors.h"
 #include "support/TestFolder.h"
 
@@ -138,6 +140,26 @@ protected:
         return control->getBounds().toString();
     }
 
+    // The control's name, and for the FILTER control the thumb the keys move.
+    static juce::String stopName(juce::Component* control)
+    {
+        if (auto* filter = dynamic_cast<WarblerRangeSlider*>(control); filter != nullptr)
+            return nameOf(control) + (filter->getKeyboardThumb() == 1 ? " left thumb" : " right thumb");
+
+        return nameOf(control);
+    }
+
+    // Tabs from the window into the controls until the named one holds the keyboard.
+    void tabTo(const juce::String& name)
+    {
+        for (int i = 0; i < 40 && nameOf(focusedControl()) != name; ++i)
+            press(juce::KeyPress(juce::KeyPress::tabKey));
+
+        ASSERT_EQ(nameOf(focusedControl()), name);
+    }
+
+    float plainValue(const char* id) const { return processor.parameters.getRawParameterValue(id)->load(); }
+
     juce::ComboBox& presetBox() const
     {
         for (auto* child : editor->getChildren())
@@ -162,45 +184,167 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-TEST_F(OnScreen, TabWalksTheControlsInReadingOrderAndComesBackRound)
-{
-    const juce::StringArray expected { "PREVIOUS PRESET",
-                                       "NEXT PRESET",
-                                       "PRESET",
-                                       "PING PONG",
-                                       "SAVE",
-                                       "OUTPUT", // DELETE is disabled until a user preset is chosen
-                                       "SQUISH SOFT",
-                                       "SQUISH SQUISH",
-                                       "SQUISH SQUASH",
-                                       "BURN",
-                                       "WIDTH",
-                                       "FILTER",
-                                       "FILTER LOW FREQUENCY",
-                                       "FILTER HIGH FREQUENCY",
-                                       "TIME SYNC",
-                                       "TIME",
-                                       "REPEATS",
-                                       "MEMORY",
-                                       "DRY / WET",
-                                       "GLIDE DOWN",
-                                       "GLIDE DOWN TWO",
-                                       "GLIDE DOWN THREE",
-                                       "Jump Vol",
-                                       "GLIDE UP",
-                                       "GLIDE UP TWO",
-                                       "GLIDE UP THREE",
-                                       "PREVIOUS PRESET" };
+// The picture read from top to bottom, left to right, one row of this table per stretch of it.
+const juce::StringArray tabOrder {
+    // the top row, and the compressor lamps just under its right end
+    "PREVIOUS PRESET", "NEXT PRESET", "PRESET", "PING PONG", "SAVE",
+    /* DELETE is disabled until a user preset is chosen */ "OUTPUT", "SQUISH SOFT", "SQUISH SQUISH", "SQUISH SQUASH",
+    // the mouth, from the flame down to the filter's frequencies
+    "BURN", "WIDTH", "FILTER left thumb", "FILTER right thumb", "FILTER LOW FREQUENCY", "FILTER HIGH FREQUENCY",
+    // the glide keys, the depth knob between their two groups
+    "GLIDE DOWN", "GLIDE DOWN TWO", "GLIDE DOWN THREE", "Jump Vol", "GLIDE UP", "GLIDE UP TWO", "GLIDE UP THREE",
+    // the knob row
+    "TIME SYNC", "TIME", "REPEATS", "MEMORY", "DRY / WET"
+};
 
+TEST_F(OnScreen, TabWalksTheControlsInThePicturesOrderAndComesBackRound)
+{
     juce::StringArray walked;
 
-    for (int i = 0; i < expected.size(); ++i)
+    for (int i = 0; i <= tabOrder.size(); ++i)
     {
         press(juce::KeyPress(juce::KeyPress::tabKey));
-        walked.add(nameOf(focusedControl()));
+        walked.add(stopName(focusedControl()));
     }
 
+    auto expected = tabOrder;
+    expected.add(tabOrder[0]);
     EXPECT_EQ(walked.joinIntoString(" | "), expected.joinIntoString(" | "));
+}
+
+TEST_F(OnScreen, ShiftTabWalksTheSameOrderBackwards)
+{
+    juce::StringArray walked;
+
+    for (int i = 0; i < tabOrder.size(); ++i)
+    {
+        press(juce::KeyPress(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+        walked.insert(0, stopName(focusedControl()));
+    }
+
+    EXPECT_EQ(walked.joinIntoString(" | "), tabOrder.joinIntoString(" | "));
+}
+
+// Space presses a button reached with Tab as Return does: a plain button, a toggle, a glide key.
+TEST_F(OnScreen, SpacePressesButtonsAndTogglesAsReturnDoes)
+{
+    tabTo("NEXT PRESET");
+    press(juce::KeyPress(juce::KeyPress::spaceKey));
+    EXPECT_EQ(presetBox().getSelectedItemIndex(), 0) << "Space on \">\" applies the first preset";
+
+    for (const auto& [name, id] : { std::pair { "PING PONG", "pingPong" }, std::pair { "GLIDE UP TWO", "glideUp2" } })
+    {
+        SCOPED_TRACE(name);
+        tabTo(name);
+        const float before = plainValue(id);
+
+        press(juce::KeyPress(juce::KeyPress::spaceKey));
+        EXPECT_EQ(plainValue(id), 1.0f - before) << "Space toggles";
+        press(juce::KeyPress(juce::KeyPress::returnKey));
+        EXPECT_EQ(plainValue(id), before) << "Return toggles back";
+    }
+}
+
+// Every continuous control takes fine and coarse steps and goes to its ends from the keyboard;
+// the expected values follow from each range: the fine step is the control's interval, the
+// coarse one a tenth of the range.
+TEST_F(OnScreen, EveryKnobAndSliderTakesFineAndCoarseStepsAndGoesToItsEnds)
+{
+    struct Control
+    {
+        const char* name;
+        const char* id;
+        float minimum, maximum, interval;
+    };
+
+    const auto shift = juce::ModifierKeys::shiftModifier;
+
+    for (const auto& c :
+         { Control { "OUTPUT", "output", -24.0f, 6.0f, 0.1f }, Control { "BURN", "burn", 0.0f, 100.0f, 0.1f },
+           Control { "WIDTH", "width", 0.0f, 100.0f, 0.1f }, Control { "Jump Vol", "jumpVol", 0.0f, 100.0f, 0.1f },
+           Control { "TIME", "time", 80.0f, 800.0f, 1.0f }, Control { "REPEATS", "echo", 0.0f, 100.0f, 0.1f },
+           Control { "MEMORY", "memory", 0.0f, 100.0f, 0.1f }, Control { "DRY / WET", "mix", 0.0f, 100.0f, 0.1f } })
+    {
+        SCOPED_TRACE(c.name);
+        tabTo(c.name);
+        const float tenth = (c.maximum - c.minimum) / 10.0f;
+        const float tolerance = c.interval / 4.0f;
+
+        struct Step
+        {
+            juce::KeyPress key;
+            float expected;
+        };
+
+        HostRecorder host(processor);
+        float previous = plainValue(c.id);
+        long moves = 0;
+
+        for (const auto& step :
+             { Step { juce::KeyPress(juce::KeyPress::homeKey), c.minimum },
+               Step { juce::KeyPress(juce::KeyPress::upKey), c.minimum + c.interval },
+               Step { juce::KeyPress(juce::KeyPress::pageUpKey), c.minimum + c.interval + tenth },
+               Step { juce::KeyPress(juce::KeyPress::rightKey, shift, 0), c.minimum + c.interval + 2 * tenth },
+               Step { juce::KeyPress(juce::KeyPress::leftKey), c.minimum + 2 * tenth },
+               Step { juce::KeyPress(juce::KeyPress::endKey), c.maximum },
+               Step { juce::KeyPress(juce::KeyPress::upKey), c.maximum }, // stays at the end
+               Step { juce::KeyPress(juce::KeyPress::downKey, shift, 0), c.maximum - tenth },
+               Step { juce::KeyPress(juce::KeyPress::pageDownKey), c.maximum - 2 * tenth } })
+        {
+            press(step.key);
+            moves += std::abs(step.expected - previous) > tolerance ? 1 : 0;
+            previous = step.expected;
+            EXPECT_NEAR(plainValue(c.id), step.expected, tolerance)
+                << step.key.getTextDescription() << " with the keyboard at " << nameOf(focusedControl());
+        }
+
+        // One gesture per press that moved the value, none for a press at an end.
+        const auto gestures = host.gestures();
+        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " begin"), moves);
+        EXPECT_EQ(std::count(gestures.begin(), gestures.end(), std::string(c.id) + " end"), moves);
+    }
+}
+
+// The FILTER thumbs move on the logarithmic scale they are drawn on: an arrow key by a
+// hundredth of it, a coarse step by a tenth (a factor of 1000^0.1, about two), Home and End to
+// 20 Hz and 20 kHz; a thumb stops at the other one.
+TEST_F(OnScreen, FilterThumbsMoveByKeyEachInTurn)
+{
+    const auto atProportion = [](double p) { return 20.0 * std::pow(1000.0, p); };
+    const auto shift = juce::ModifierKeys::shiftModifier;
+
+    tabTo("FILTER");
+
+    struct Step
+    {
+        juce::KeyPress key;
+        double expectedHp, expectedLp;
+    };
+
+    for (const auto& step :
+         { Step { juce::KeyPress(juce::KeyPress::rightKey), atProportion(0.01), 20000.0 },
+           Step { juce::KeyPress(juce::KeyPress::pageUpKey), atProportion(0.11), 20000.0 },
+           Step { juce::KeyPress(juce::KeyPress::leftKey, shift, 0), atProportion(0.01), 20000.0 },
+           Step { juce::KeyPress(juce::KeyPress::endKey), 20000.0, 20000.0 }, // up to the other thumb
+           Step { juce::KeyPress(juce::KeyPress::homeKey), 20.0, 20000.0 },
+           Step { juce::KeyPress(juce::KeyPress::tabKey), 20.0, 20000.0 }, // on to the right thumb
+           Step { juce::KeyPress(juce::KeyPress::leftKey), 20.0, atProportion(0.99) },
+           Step { juce::KeyPress(juce::KeyPress::pageDownKey), 20.0, atProportion(0.89) },
+           Step { juce::KeyPress(juce::KeyPress::homeKey), 20.0, 20.0 }, // down to the other thumb
+           Step { juce::KeyPress(juce::KeyPress::endKey), 20.0, 20000.0 },
+           Step { juce::KeyPress(juce::KeyPress::tabKey, shift, 0), 20.0, 20000.0 }, // back to the left thumb
+           Step { juce::KeyPress(juce::KeyPress::upKey), atProportion(0.01), 20000.0 } })
+    {
+        press(step.key);
+        SCOPED_TRACE(step.key.getTextDescription());
+        EXPECT_NEAR(plainValue("filterHp"), step.expectedHp, step.expectedHp * 1.0e-3);
+        EXPECT_NEAR(plainValue("filterLp"), step.expectedLp, step.expectedLp * 1.0e-3);
+        EXPECT_EQ(nameOf(focusedControl()), "FILTER");
+    }
+
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    press(juce::KeyPress(juce::KeyPress::tabKey));
+    EXPECT_EQ(nameOf(focusedControl()), "FILTER LOW FREQUENCY") << "the second Tab leaves the control";
 }
 
 TEST_F(OnScreen, RingFollowsTheKeyboardAndAMouseClickTakesItAway)
