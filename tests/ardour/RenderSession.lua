@@ -60,14 +60,25 @@ if step == "build" then
 	           function (c, n) return c == 0 and newtlark_test_sample (0, n, rate) or 0 end)
 	Settings.write_tool_settings (work .. "/tool-settings.txt")
 elseif step == "export" then
+	-- For measure-export-crashes: the tracks (by name, separated by commas)
+	-- whose Newtlark is taken out of the session or switched off first.
+	local function listed (variable, name)
+		return ("," .. (os.getenv (variable) or "") .. ","):find ("," .. name .. ",", 1, true) ~= nil
+	end
 	-- The other track is muted and its Newtlark switched off.
 	for track in Session:get_tracks ():iter () do
-		if track:name () ~= only then
-			track:mute_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+		if listed ("NEWTLARK_EXPORT_REMOVE", track:name ()) then
+			assert (track:remove_processor (track:nth_plugin (1), nil, true) == 0, "cannot remove Newtlark")
+		elseif listed ("NEWTLARK_EXPORT_SWITCH_OFF", track:name ()) then
 			track:nth_plugin (1):deactivate ()
 		end
+		if track:name () ~= only then
+			track:mute_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+			if not track:nth_plugin (1):isnil () then track:nth_plugin (1):deactivate () end
+		end
 	end
-	if format == "LV2" then Settings.report (Session:route_by_name (only):nth_plugin (1)) end
+	local exported_plugin = Session:route_by_name (only):nth_plugin (1)
+	if format == "LV2" and not exported_plugin:isnil () then Settings.report (exported_plugin) end
 	local job = Session:simple_export ()
 	job:set_folder (work)
 	job:set_name ("ardour-" .. format .. "-" .. only)

@@ -51,16 +51,17 @@ run("${ARDOUR_NEW_SESSION}" -s 48000 -m 2 "${session}" session)
 # plug-in's settings come back with it.
 run("${ARDOUR_LUA}" "${HERE}/RenderSession.lua" build ${FORMAT} "${session}" "${WORK}")
 # With a JUCE plug-in in the session, ardour7-lua sometimes dies of a corrupt
-# heap at the end of an export (both formats; about one step in five; a
-# minimal JUCE plug-in does the same, a session without plug-ins never; not
-# yet found whether JUCE's wrapper or Ardour is at fault, see the README's
-# known issues). Such a step is reported and run
-# again from a fresh copy of the saved session, up to five times. Each
-# export opens its own copy, so that one step cannot change what the next
-# one opens.
+# heap at the end of an export (both formats; from one step in five to one in
+# two, more on a busy machine; a minimal JUCE plug-in does the same, a session
+# without plug-ins or with a plain C plug-in never; not yet found whether
+# JUCE's runtime or Ardour is at fault, see the README's known issues and
+# measure-export-crashes). Such a step is reported and run again from a fresh
+# copy of the saved session, up to ten times, so that even at one crash in
+# two a track's export fails all ten about once in a thousand. Each export
+# opens its own copy, so that one step cannot change what the next one opens.
 foreach(track mono stereo)
     set(done FALSE)
-    foreach(attempt 1 2 3 4 5)
+    foreach(attempt RANGE 1 10)
         file(REMOVE_RECURSE "${WORK}/session-${track}" "${WORK}/ardour-${FORMAT}-${track}.wav")
         file(COPY "${session}/" DESTINATION "${WORK}/session-${track}")
         set(step "${ARDOUR_LUA}" "${HERE}/RenderSession.lua" export ${FORMAT} "${WORK}/session-${track}" "${WORK}" ${track})
@@ -76,7 +77,7 @@ foreach(track mono stereo)
         message(WARNING "ardour7-lua failed (${result}) before the export was complete, attempt ${attempt}:\n${err}")
     endforeach()
     if(NOT done)
-        message(FATAL_ERROR "the ${track} export failed five times")
+        message(FATAL_ERROR "the ${track} export failed ten times")
     endif()
 endforeach()
 
