@@ -1,6 +1,6 @@
 // Cost of the audio callback per stereo frame, for the default settings and with every feature on.
 #include "PluginProcessor.h"
-#include "dsp/DspTestHelpers.h"
+#include "processor/ProcessorTestHelpers.h"
 
 #include <benchmark/benchmark.h>
 

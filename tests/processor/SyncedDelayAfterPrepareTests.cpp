@@ -1,6 +1,6 @@
 // Preparing cannot ask the host's play head, so the first block brings the tempo. A synced delay must then sound from
 // its first sample exactly as if the tempo had been known when preparing: no crossfade from the old tempo's time.
-#include "DspTestHelpers.h"
+#include "ProcessorTestHelpers.h"
 #include "presets/FactoryPresets.h"
 #include "presets/PresetRecall.h"
 

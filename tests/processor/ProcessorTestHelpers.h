@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers for the tests that drive the processor, on top of the engine helpers.
-#include "EngineTestHelpers.h"
+#include "dsp/EngineTestHelpers.h"
 #include "ParameterIds.h"
 #include "PluginProcessor.h"
 #include "support/PlainValues.h"

@@ -1,6 +1,6 @@
 // The processor's side of the sound, held to its formulas: the synced delay time of every division at several
 // tempos, and the OUTPUT level with its 20 ms linear ramp. These drive the processor, so they build with JUCE.
-#include "DspTestHelpers.h"
+#include "ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "DspTestHelpers.h"
+#include "ProcessorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
