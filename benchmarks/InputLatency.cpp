@@ -12,6 +12,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "support/FindXWindow.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,40 +39,6 @@ double nowMs()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-Window findWindow(Display* display, Window parent, const char* wanted)
-{
-    Window root = 0, grandParent = 0, *children = nullptr;
-    unsigned int count = 0;
-
-    if (XQueryTree(display, parent, &root, &grandParent, &children, &count) == 0)
-        return 0;
-
-    Window found = 0;
-
-    for (unsigned int i = 0; i < count && found == 0; ++i)
-    {
-        XTextProperty name {};
-        XWindowAttributes attributes {};
-
-        // JUCE stores the title as UTF-8, which XFetchName does not return: read the bytes.
-        if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
-        {
-            if (std::string((const char*)name.value, name.nitems) == wanted &&
-                XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                found = children[i];
-            XFree(name.value);
-        }
-
-        if (found == 0)
-            found = findWindow(display, children[i], wanted);
-    }
-
-    if (children != nullptr)
-        XFree(children);
-
-    return found;
 }
 
 std::vector<char> grab(Display* display, int x, int y, Area area)
@@ -131,7 +99,7 @@ int main(int argc, char** argv)
 
     for (int i = 0; i < 200 && window == 0; ++i)
     {
-        window = findWindow(display, DefaultRootWindow(display), "Newtlark");
+        window = findViewableWindowNamed(display, DefaultRootWindow(display), "Newtlark");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 

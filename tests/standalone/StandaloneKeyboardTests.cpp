@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 // After Google Test: Xlib's macros (None, Bool, Status) would clash with its names.
+#include "support/FindXWindow.h"
+
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -113,7 +114,9 @@ protected:
         program = spawn({ NEWTLARK_STANDALONE_PATH }, { "HOME=" + home.string() });
         ASSERT_GT(program, 0);
 
-        ASSERT_TRUE(waitFor([this] { return (window = findWindow(DefaultRootWindow(display))) != 0; }, 20000))
+        ASSERT_TRUE(waitFor(
+            [this] { return (window = findViewableWindowNamed(display, DefaultRootWindow(display), "Newtlark")) != 0; },
+            20000))
             << "the Standalone window never appeared";
         // Painted and settled where it stays: the program places its window once it knows the
         // screen, so the place is read again each time.
@@ -144,40 +147,6 @@ protected:
 
         std::error_code ignored;
         std::filesystem::remove_all(home, ignored);
-    }
-
-    Window findWindow(Window parent)
-    {
-        Window root = 0, parentOfParent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
-            return 0;
-
-        Window found = 0;
-
-        for (unsigned int i = 0; i < count && found == 0; ++i)
-        {
-            XTextProperty name {};
-            XWindowAttributes attributes {};
-
-            // JUCE stores the title as UTF-8, which XFetchName does not return: read the bytes.
-            if (XGetWMName(display, children[i], &name) != 0 && name.value != nullptr)
-            {
-                if (std::string((const char*)name.value, name.nitems) == "Newtlark" &&
-                    XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(name.value);
-            }
-
-            if (found == 0)
-                found = findWindow(children[i]);
-        }
-
-        if (children != nullptr)
-            XFree(children);
-
-        return found;
     }
 
     // The plug-in window fills the bottom of the program's window at full size, inside the
