@@ -9,16 +9,17 @@
 # processBlock. pluginval hosts LV2 plug-ins through this code and counts
 # allocations per thread, so a plug-in that writes events (a JUCE plug-in
 # reports its parameters after every restored state, one patch:Set of 88
-# queued bytes each) failed "Allocations during process" whenever the message
-# thread fell behind by about nine prepares: an allocation of the validator's
-# own host, reported as the plug-in's.
+# queued bytes each) failed "Allocations during process" whenever more came
+# between two emptyings than the vector had held before (about nine prepares
+# fill the reserved space): an allocation of the validator's own host,
+# reported as the plug-in's.
 #
 # In the copy, a message that no longer fits in the reserved space is dropped
-# and counted, as JUCE's host already drops a message when the editor holds the
-# buffer's lock at that moment; the next time the message thread empties the
-# buffer it prints how many it dropped, so the validator's log shows it. The
-# plug-in's own allocations are counted as before: only the host's vector
-# stops growing on the audio thread.
+# and counted, as JUCE's host already drops a message when the message thread
+# holds the buffer's lock at that moment; the next time the message thread
+# empties the buffer it prints how many it dropped, so the validator's log
+# shows it. The plug-in's own allocations are counted as before: only the
+# host's vector stops growing on the audio thread.
 #
 # The copy (see the project's cmake/JuceTextPatch.cmake) replaces the module's
 # own source among the sources that JUCE's juce_audio_processors library hands
@@ -81,9 +82,8 @@ function(newtlark_bound_lv2_host_ui_messages juce_dir)
         [==[        Read{} (mutex, [&]
         {
             if (const auto dropped = numDropped.exchange (0, std::memory_order_relaxed); dropped != 0)
-                std::cerr << "LV2 host: dropped " << dropped << " plug-in message(s) to the editor: "
-                          << "the message thread fell behind the audio thread by more than "
-                          << initialBufferSize << " bytes\n";
+                std::cerr << "LV2 host: dropped " << dropped << " plug-in message(s) to the editor: more than "
+                          << initialBufferSize << " bytes were waiting for the message thread\n";
 
             if (data.empty())
                 return;
