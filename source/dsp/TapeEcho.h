@@ -191,9 +191,6 @@ struct TapeEcho
     PitchGlide glide;
 
     StereoSample process(float inL, float inR);
-
-    // Tape saturation of one pass; burn 0..1 blends from a clean tanh to the oversampled tape model.
-    double tapeBurn(double x, BurnState& state, double burn);
 };
 
 // Sizes and resets the engine for a host sample rate (clamped to 8000..384000 Hz) and snaps every smoothed value to
