@@ -26,7 +26,6 @@ namespace
 using Vec = __m256d;
 
 constexpr int oversampling = burnOversampling;
-constexpr double saturationExponent = saturatorExponent;
 constexpr int outputLanesMask = 0b1100; // lanes 2 and 3
 
 static_assert(sizeof(TapeEcho::BurnState) == 4 * sizeof(double), "a burn state is one vector of four fields");
@@ -81,7 +80,7 @@ constexpr double exponentShift = 7.0; // 0.35 * exponentSteps
 // to far below one unit in the last place (shiftError is about 3e-16; the product is computed exactly in the x86
 // extended format).
 constexpr double shiftError =
-    (double)((7.0L - 20.0L * (long double)saturationExponent) * 0.693147180559945309417232121458176568L);
+    (double)((7.0L - 20.0L * (long double)saturatorExponent) * 0.693147180559945309417232121458176568L);
 constexpr int seriesDegree = 7;
 
 struct Tables
@@ -96,16 +95,16 @@ Tables makeTables()
 {
     Tables t {};
     for (int h = 0; h < exponentSteps; ++h)
-        t.exponentPower[h] = std::pow(2.0, -saturationExponent * (double)h);
+        t.exponentPower[h] = std::pow(2.0, -saturatorExponent * (double)h);
     for (int j = 0; j < mantissaSteps; ++j)
     {
         const double c = 1.0 + (double)j / (double)mantissaSteps;
-        t.mantissaPower[j] = std::pow(c, -saturationExponent);
+        t.mantissaPower[j] = std::pow(c, -saturatorExponent);
         t.mantissaInverse[j] = 1.0 / c;
     }
     t.series[0] = 1.0;
     for (int n = 1; n <= seriesDegree; ++n)
-        t.series[n] = t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+        t.series[n] = t.series[n - 1] * (-saturatorExponent - (double)(n - 1)) / (double)n;
     return t;
 }
 
@@ -184,13 +183,13 @@ WideTables makeWideTables()
     {
         const double c = 1.0 + ((double)j + 0.5) / (double)wideCells;
         t.centreInverse[j] = 1.0 / c;
-        t.centrePower[j] = std::pow(c, -saturationExponent);
+        t.centrePower[j] = std::pow(c, -saturatorExponent);
     }
     for (int h = 0; h < exponentSteps; ++h)
         t.exponentPower[h] = tables.exponentPower[h];
     for (int n = 0; n <= wideSeriesDegree; ++n)
-        t.series[n] = n <= seriesDegree ? tables.series[n]
-                                        : t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+        t.series[n] =
+            n <= seriesDegree ? tables.series[n] : t.series[n - 1] * (-saturatorExponent - (double)(n - 1)) / (double)n;
     return t;
 }
 
@@ -340,7 +339,8 @@ template <bool wide> struct VectorLanes
 };
 
 template <bool wide>
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
+NEWTLARK_AVX2 NEWTLARK_ALWAYS_INLINE void stepPathLanes(TapeEcho& echo, double in0, double in1, double in2, double in3,
+                                                        Lanes& output)
 {
     store(output, PathStep<VectorLanes<wide>>::step(echo, _mm256_setr_pd(in0, in1, in2, in3), VectorLanes<wide> {}));
 }
