@@ -27,10 +27,11 @@
 #error "define NEWTLARK_PATH_KERNEL_TARGET to the kernel's target attribute before including dsp/PathStepBody.h"
 #endif
 
-// The short per-sample formulas are inlined into the kernel's entry point; the tape burn, the largest, and the
-// replay of skipped frames, which runs only when BURN leaves 0, are left to the compiler.
+// The per-sample formulas, the tape burn included, are inlined into the kernel's entry point (which takes fewer
+// instructions per sample than a call to the burn); the replay of skipped frames, which runs only when BURN leaves
+// 0, is left to the compiler.
 #define NEWTLARK_PATH_STEP NEWTLARK_PATH_KERNEL_TARGET NEWTLARK_ALWAYS_INLINE static
-#define NEWTLARK_PATH_STEP_LARGE NEWTLARK_PATH_KERNEL_TARGET static
+#define NEWTLARK_PATH_STEP_RARE NEWTLARK_PATH_KERNEL_TARGET static
 
 namespace warbler::kernels
 {
@@ -78,8 +79,8 @@ template <typename L> struct PathStep
         return darkened + (average - darkened) * coefficient;
     }
 
-    NEWTLARK_PATH_STEP_LARGE void rememberSkipped(TapeEcho::BurnReplay& replay, const SubSamples& shaped,
-                                                  const SubSamples& squared, L at)
+    NEWTLARK_PATH_STEP_RARE void rememberSkipped(TapeEcho::BurnReplay& replay, const SubSamples& shaped,
+                                                 const SubSamples& squared, L at)
     {
         auto& slotShaped = replay.shaped[(size_t)replay.next];
         auto& slotSquared = replay.squared[(size_t)replay.next];
@@ -94,7 +95,7 @@ template <typename L> struct PathStep
 
     // Runs the darkening over the last skipped frames, oldest first, as without the skipping. At BURN 0 its
     // coefficient is exactly the bright one.
-    NEWTLARK_PATH_STEP_LARGE Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, L at)
+    NEWTLARK_PATH_STEP_RARE Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, L at)
     {
         constexpr int capacity = TapeEcho::BurnReplay::capacity;
         const int frames = std::min(replay.skippedFrames, replay.replayFrames);
@@ -117,8 +118,8 @@ template <typename L> struct PathStep
 
     // Tape saturation of one pass: burn 0..1 blends from a clean tanh to the oversampled tape model. The six
     // sub-samples' recursions run first; the saturator, which nothing recursive depends on, follows.
-    NEWTLARK_PATH_STEP_LARGE Vec tapeBurn(TapeEcho& echo, std::array<TapeEcho::BurnState, numLanes>& states, Vec x,
-                                          double burn, L at)
+    NEWTLARK_PATH_STEP Vec tapeBurn(TapeEcho& echo, std::array<TapeEcho::BurnState, numLanes>& states, Vec x,
+                                    double burn, L at)
     {
         TapeEcho::BurnReplay& replay = echo.burnReplay;
         BurnLanes b = at.template loadBurn<BurnLanes>(states);
@@ -254,4 +255,4 @@ template <typename L> struct PathStep
 } // namespace warbler::kernels
 
 #undef NEWTLARK_PATH_STEP
-#undef NEWTLARK_PATH_STEP_LARGE
+#undef NEWTLARK_PATH_STEP_RARE
