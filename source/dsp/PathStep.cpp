@@ -31,11 +31,12 @@ struct ScalarLane
     static double timesRatio(double x, int n, int d) { return x * (double)n / (double)d; }
     static double tanh(double x) { return std::tanh(x); }
 
-    static void saturatorTerms(const double (&shaped)[oversampling], const double (&squared)[oversampling],
-                               double (&terms)[oversampling])
+    static double saturatorSum(const double (&shaped)[oversampling], const double (&squared)[oversampling])
     {
+        double terms[oversampling];
         for (size_t n = 0; n < (size_t)oversampling; ++n)
             terms[n] = shaped[n] / std::pow(squared[n], saturatorExponent);
+        return sumInOrder(terms);
     }
 
     double load(const Lanes& lanes) const { return lanes[lane]; }

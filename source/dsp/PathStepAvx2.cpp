@@ -256,19 +256,21 @@ NEWTLARK_AVX512 inline Wide ofWide(Wide a)
 }
 } // namespace saturatorPower
 
-// The AVX-512 kernel's powers, two sub-samples per eight-lane vector.
-NEWTLARK_AVX512 void saturatorPowersWide(const Vec (&squared)[oversampling], Vec (&powered)[oversampling])
+// The AVX-512 kernel's saturator sum, with the powers of two sub-samples per eight-lane vector.
+NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     static_assert(oversampling % 2 == 0, "sub-samples in pairs");
     constexpr __mmask8 all = saturatorPower::allLanes;
+    Vec terms[oversampling];
     for (int n = 0; n < oversampling; n += 2)
     {
         const __m512d both = _mm512_maskz_insertf64x4(
             all, _mm512_maskz_insertf64x4(all, _mm512_setzero_pd(), squared[n], 0), squared[n + 1], 1);
         const __m512d result = saturatorPower::ofWide(both);
-        powered[n] = _mm512_maskz_extractf64x4_pd(0xf, result, 0);
-        powered[n + 1] = _mm512_maskz_extractf64x4_pd(0xf, result, 1);
+        terms[n] = shaped[n] * _mm512_maskz_extractf64x4_pd(0xf, result, 0);
+        terms[n + 1] = shaped[n + 1] * _mm512_maskz_extractf64x4_pd(0xf, result, 1);
     }
+    return sumInOrder(terms);
 }
 
 // All four lanes at once. wide: the saturator's powers eight lanes wide (the AVX-512 kernel).
@@ -291,18 +293,18 @@ template <bool wide> struct VectorLanes
     NEWTLARK_AVX2 static Vec timesRatio(Vec x, int n, int d) { return x * splat((double)n / (double)d); }
     NEWTLARK_AVX2 static Vec tanh(Vec x) { return _ZGVdN4v_tanh(x); }
 
-    NEWTLARK_AVX2 static void saturatorTerms(const SubSamples& shaped, const SubSamples& squared, SubSamples& terms)
+    NEWTLARK_AVX2 static Vec saturatorSum(const SubSamples& shaped, const SubSamples& squared)
     {
         if constexpr (wide)
         {
-            saturatorPowersWide(squared, terms);
-            for (int n = 0; n < oversampling; ++n)
-                terms[n] = shaped[n] * terms[n];
+            return saturatorSumWide(shaped, squared);
         }
         else
         {
+            Vec terms[oversampling];
             for (int n = 0; n < oversampling; ++n)
                 terms[n] = shaped[n] * saturatorPower::of(squared[n]);
+            return sumInOrder(terms);
         }
     }
 

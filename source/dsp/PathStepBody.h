@@ -41,13 +41,23 @@ namespace
 constexpr int burnOversampling = TapeEcho::BurnReplay::subSamples;
 constexpr double saturatorExponent = 0.35;
 
+// The saturator's sum over the sub-samples, terms[n] = v / (1 + (kv)^2)^saturatorExponent, in order.
+template <typename Vec, size_t n>
+NEWTLARK_PATH_KERNEL_TARGET NEWTLARK_ALWAYS_INLINE Vec sumInOrder(const Vec (&terms)[n])
+{
+    Vec sum {}; // 0 in every lane
+    for (size_t i = 0; i < n; ++i)
+        sum = sum + terms[i];
+    return sum;
+}
+
 // The lane type L provides:
 //   Vec                                     a double, or a vector of them
 //   static constexpr bool replaysSkippedSaturator
 //   splat(double), absolute(v), clamp(v, low, high)   as dsp::clamp, with its choice on ties
 //   whereGreater(a, b, then, otherwise)     then where a > b, otherwise elsewhere
 //   divideByConstant(x, c), timesRatio(x, n, d) = x n / d
-//   tanh(v), saturatorTerms(shaped, squared, terms): terms[n] = shaped[n] / squared[n]^saturatorExponent
+//   tanh(v), saturatorSum(shaped, squared): sumInOrder of shaped[n] / squared[n]^saturatorExponent
 //   load(lanes), store(lanes, v), loadBurn(states), storeBurn(b, states)   the lanes this value stands for
 //   carriesOutputLane(), onOutputLanes(kept, updated)   which lanes take the head bump
 template <typename L> struct PathStep
@@ -62,15 +72,9 @@ template <typename L> struct PathStep
         Vec lastInput, lowpass, darkened, envelope;
     };
 
-    // The sum of the six sub-samples' saturated values, in order.
     NEWTLARK_PATH_STEP Vec saturatorSum(const SubSamples& shaped, const SubSamples& squared)
     {
-        SubSamples terms;
-        L::saturatorTerms(shaped, squared, terms);
-        Vec sum = L::splat(0.0);
-        for (int n = 0; n < oversampling; ++n)
-            sum = sum + terms[n];
-        return sum;
+        return L::saturatorSum(shaped, squared);
     }
 
     NEWTLARK_PATH_STEP Vec darkeningStep(Vec darkened, Vec sum, Vec coefficient)
