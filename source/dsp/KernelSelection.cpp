@@ -1,6 +1,7 @@
 #include "dsp/Kernels.h"
 
 #include "dsp/CpuFeatures.h"
+#include "dsp/KernelEntryPoints.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -49,7 +49,8 @@ namespace kernels
 constexpr int numLanes = 4;
 using Lanes = std::array<double, numLanes>;
 
-// Steps the four write paths by one sample with the given kernel (see below).
+// Steps the four write paths by one sample with the given kernel: tape burn with the current burn, tone, head bump
+// (output lanes), high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
 void stepPaths(Kernel kernel, TapeEcho& echo, const Lanes& input, Lanes& output);
 
 constexpr int sineBatchFrames = 8;
@@ -65,16 +66,6 @@ using GhostBatch = std::array<double, 2 * ghostBatchFrames>;
 // tanh of a batch with a vector kernel (four or eight lanes per call).
 void tanhBatch(Kernel kernel, const GhostBatch& x, GhostBatch& result);
 
-// Steps the four write paths by one sample: tapeBurn with the current burn, tone, head bump (output lanes),
-// high-pass and low-pass. Lane order: left feedback, right feedback, left output, right output.
-void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output);
-
-// sin of four phases.
-void sinesScalar(const Lanes& phases, Lanes& result);
-
-// tanh of two values.
-void tanhsScalar(const Pair& x, Pair& result);
-
 // The width stage's lanes: its two slow oscillators a batch of samples ahead, its six allpass chains side by side.
 constexpr int widthBatch = 8;
 using WidthBatch = std::array<float, widthBatch>;
@@ -82,20 +73,5 @@ constexpr int widthChains = 8; // six chains and two unused lanes
 constexpr int widthChainStages = 3;
 using WidthChainLanes = std::array<float, widthChains>;
 using WidthChainGains = std::array<WidthChainLanes, widthChainStages>;
-
-#if NEWTLARK_HAS_AVX2_KERNEL
-// The inputs come one by one, in registers: the caller stores them one at a time, and a single wide load of values
-// just stored one by one would wait for the stores to complete.
-void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
-void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output);
-void tanhBatchAvx2(const GhostBatch& x, GhostBatch& result);
-void tanhBatchAvx512(const GhostBatch& x, GhostBatch& result);
-void sineBatchAvx2(const SineBatch& phases, SineBatch& result);
-void sineBatchAvx512(const SineBatch& phases, SineBatch& result);
-// The saturator's a^-0.35 for a >= 1 as the AVX2 and the AVX-512 kernel compute it.
-void saturatorPowersAvx2(const Lanes& a, Lanes& result);
-using WideLanes = std::array<double, 8>;
-void saturatorPowersAvx512(const WideLanes& a, WideLanes& result);
-#endif
 } // namespace kernels
 } // namespace warbler

@@ -1,71 +1,77 @@
+// The scalar kernel: the path step's body (dsp/PathStepBody.h) on one double at a time, the plain reference
+// arithmetic the vector kernels are measured against.
 #include "dsp/DspMath.h"
-#include "dsp/Kernels.h"
+#include "dsp/KernelEntryPoints.h"
 #include "dsp/TapeEcho.h"
 
 #include <cmath>
+
+#define NEWTLARK_PATH_KERNEL_TARGET
+#include "dsp/PathStepBody.h"
+#undef NEWTLARK_PATH_KERNEL_TARGET
 
 namespace warbler::kernels
 {
 namespace
 {
-double runStage(double& state, double gain, double x)
+// One lane of the four, by its index.
+struct ScalarLane
 {
-    const double v = (x - state) * gain;
-    const double low = state + v;
-    state = low + v;
-    return low;
-}
+    using Vec = double;
+    static constexpr bool replaysSkippedSaturator = false;
+    static constexpr int oversampling = burnOversampling;
 
-double highPass(TapeEcho::PathLanes& p, size_t lane, const TapeEcho& echo, double x)
-{
-    const double h1 = x - runStage(p.highPass1[lane], echo.hpGain, x);
-    const double h2 = h1 - runStage(p.highPass2[lane], echo.hpGain, h1);
-    if (dsp::exactlyEqual(echo.hpAmount, 0.0))
-        return x;
-    return x + (h2 - x) * echo.hpAmount;
-}
+    size_t lane;
 
-double lowPass(TapeEcho::PathLanes& p, size_t lane, const TapeEcho& echo, double x)
-{
-    const double low1 = runStage(p.lowPass1[lane], echo.lpGain, x);
-    const double low2 = runStage(p.lowPass2[lane], echo.lpGain, low1);
-    if (dsp::exactlyEqual(echo.lpAmount, 0.0))
-        return x;
-    return x + (low2 - x) * echo.lpAmount;
-}
+    static double splat(double x) { return x; }
+    static double absolute(double x) { return std::abs(x); }
+    static double clamp(double x, double low, double high) { return dsp::clamp(x, low, high); }
+    static double whereGreater(double a, double b, double then, double otherwise) { return a > b ? then : otherwise; }
+    static double divideByConstant(double x, double c) { return x / c; }
+    static double timesRatio(double x, int n, int d) { return x * (double)n / (double)d; }
+    static double tanh(double x) { return std::tanh(x); }
 
-// Tone low-pass followed by a 30 Hz high-pass.
-double tone(TapeEcho::PathLanes& p, size_t lane, const TapeEcho& echo, double x)
-{
-    p.tone1[lane] += (x - p.tone1[lane]) * echo.toneCoefficient;
-    p.tone2[lane] += (p.tone1[lane] - p.tone2[lane]) * echo.coefficient30Hz;
-    return p.tone1[lane] - p.tone2[lane];
-}
+    static double saturatorSum(const double (&shaped)[oversampling], const double (&squared)[oversampling])
+    {
+        double terms[oversampling];
+        for (size_t n = 0; n < (size_t)oversampling; ++n)
+            terms[n] = shaped[n] / std::pow(squared[n], saturatorExponent);
+        return sumInOrder(terms);
+    }
 
-double headBump(TapeEcho::PathLanes& p, size_t lane, const TapeEcho& echo, double x)
-{
-    const double out = echo.bumpB0 * x + echo.bumpB1 * p.bumpX1[lane] + echo.bumpB2 * p.bumpX2[lane] -
-                       echo.bumpA1 * p.bumpY1[lane] - echo.bumpA2 * p.bumpY2[lane];
-    p.bumpX2[lane] = p.bumpX1[lane];
-    p.bumpX1[lane] = x;
-    p.bumpY2[lane] = p.bumpY1[lane];
-    p.bumpY1[lane] = out;
-    return out;
-}
+    double load(const Lanes& lanes) const { return lanes[lane]; }
+    void store(Lanes& lanes, double v) const { lanes[lane] = v; }
+
+    template <typename BurnLanes> BurnLanes loadBurn(const std::array<TapeEcho::BurnState, numLanes>& states) const
+    {
+        const TapeEcho::BurnState& s = states[lane];
+        return { s.lastInput, s.lowpass, s.darkened, s.envelope };
+    }
+
+    template <typename BurnLanes>
+    void storeBurn(const BurnLanes& b, std::array<TapeEcho::BurnState, numLanes>& states) const
+    {
+        states[lane] = { b.lastInput, b.lowpass, b.darkened, b.envelope };
+    }
+
+    bool carriesOutputLane() const { return lane >= (size_t)TapeEcho::outputLane; }
+    static double onOutputLanes(double, double updated) { return updated; }
+};
 } // namespace
 
 void stepPathsScalar(TapeEcho& echo, const Lanes& input, Lanes& output)
 {
-    TapeEcho::PathLanes& p = echo.paths;
     for (size_t lane = 0; lane < (size_t)numLanes; ++lane)
-    {
-        double a = echo.tapeBurn(input[lane], p.burn[lane], echo.burnCurrent);
-        a = tone(p, lane, echo, a);
-        if (lane >= (size_t)TapeEcho::outputLane)
-            a = headBump(p, lane, echo, a);
-        a = highPass(p, lane, echo, a);
-        output[lane] = lowPass(p, lane, echo, a);
-    }
+        output[lane] = PathStep<ScalarLane>::step(echo, input[lane], ScalarLane { lane });
+}
+
+double tapeBurnScalar(TapeEcho& echo, double x, TapeEcho::BurnState& state, double burn)
+{
+    std::array<TapeEcho::BurnState, numLanes> states {};
+    states[0] = state;
+    const double y = PathStep<ScalarLane>::tapeBurn(echo, states, x, burn, ScalarLane { 0 });
+    state = states[0];
+    return y;
 }
 
 void sinesScalar(const Lanes& phases, Lanes& result)

@@ -1,19 +1,19 @@
-// The vector kernels: the four write paths in the four lanes of a 256-bit vector of doubles. Every lane does the
-// scalar kernel's arithmetic in the same order (the library is built with -ffp-contract=off, so nothing is fused into
-// multiply-adds), except that divisions by constants (and by the clean path's drive, which only the tone refresh
-// changes) become multiplications by their reciprocals; tanh and sin come from glibc's vector maths library, within
-// a few units in the last place of the scalar functions; and the saturator's v / (1 + (kv)^2)^0.35 is computed as
-// v * (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within a few units in the last place of
-// pow). The AVX-512 kernel differs only in taking the saturator's powers (in a form of their own, as accurate), the
+// The vector kernels: the path step's body (dsp/PathStepBody.h) on the four write paths in the four lanes of a
+// 256-bit vector of doubles, compiled for AVX2. Their own parts are here: the lane type, and the saturator's
+// (1 + (kv)^2)^-0.35 from tables and a short series (saturatorPower, within a few units in the last place of pow).
+// The AVX-512 kernel differs only in taking the saturator's powers (in a form of their own, as accurate), the
 // modulation sines and MEMORY's ghosts eight at a time.
-#include "dsp/Kernels.h"
+#include "dsp/KernelEntryPoints.h"
 
 #if NEWTLARK_HAS_AVX2_KERNEL
 
 #include "dsp/DspMath.h"
 #include "dsp/TapeEcho.h"
-
 #include "dsp/VectorMathsAvx2.h"
+
+#define NEWTLARK_PATH_KERNEL_TARGET NEWTLARK_AVX2
+#include "dsp/PathStepBody.h"
+#undef NEWTLARK_PATH_KERNEL_TARGET
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +25,7 @@ namespace
 {
 using Vec = __m256d;
 
-constexpr int oversampling = 6;
-constexpr double saturationExponent = 0.35;
+constexpr int oversampling = burnOversampling;
 constexpr int outputLanesMask = 0b1100; // lanes 2 and 3
 
 static_assert(sizeof(TapeEcho::BurnState) == 4 * sizeof(double), "a burn state is one vector of four fields");
@@ -44,11 +43,6 @@ NEWTLARK_AVX2 inline Vec load(const Lanes& lanes)
 NEWTLARK_AVX2 inline void store(Lanes& lanes, Vec v)
 {
     _mm256_storeu_pd(lanes.data(), v);
-}
-
-NEWTLARK_AVX2 inline Vec absolute(Vec x)
-{
-    return _mm256_andnot_pd(splat(-0.0), x);
 }
 
 // std::min(std::max(x, low), high), with the same choice on ties.
@@ -71,28 +65,6 @@ NEWTLARK_AVX2 inline void transpose(Vec& r0, Vec& r1, Vec& r2, Vec& r3)
     r3 = _mm256_permute2f128_pd(t1, t3, 0x31);
 }
 
-struct BurnLanes
-{
-    Vec lastInput, lowpass, darkened, envelope;
-};
-
-NEWTLARK_AVX2 inline BurnLanes loadBurn(const std::array<TapeEcho::BurnState, numLanes>& states)
-{
-    BurnLanes b { _mm256_loadu_pd(&states[0].lastInput), _mm256_loadu_pd(&states[1].lastInput),
-                  _mm256_loadu_pd(&states[2].lastInput), _mm256_loadu_pd(&states[3].lastInput) };
-    transpose(b.lastInput, b.lowpass, b.darkened, b.envelope);
-    return b;
-}
-
-NEWTLARK_AVX2 inline void storeBurn(BurnLanes b, std::array<TapeEcho::BurnState, numLanes>& states)
-{
-    transpose(b.lastInput, b.lowpass, b.darkened, b.envelope);
-    _mm256_storeu_pd(&states[0].lastInput, b.lastInput);
-    _mm256_storeu_pd(&states[1].lastInput, b.lowpass);
-    _mm256_storeu_pd(&states[2].lastInput, b.darkened);
-    _mm256_storeu_pd(&states[3].lastInput, b.envelope);
-}
-
 // a^-0.35 for a >= 1, to within a few units in the last place, without log and exp. With a = 2^e m, m in [1, 2),
 // e = 20 g + h (h in 0..19) and m = c (1 + r), c = m cut to seven fraction bits:
 //     a^-0.35 = 2^(-7 g) * 2^(-0.35 h) * c^-0.35 * (1 + r)^-0.35,
@@ -108,7 +80,7 @@ constexpr double exponentShift = 7.0; // 0.35 * exponentSteps
 // to far below one unit in the last place (shiftError is about 3e-16; the product is computed exactly in the x86
 // extended format).
 constexpr double shiftError =
-    (double)((7.0L - 20.0L * (long double)saturationExponent) * 0.693147180559945309417232121458176568L);
+    (double)((7.0L - 20.0L * (long double)saturatorExponent) * 0.693147180559945309417232121458176568L);
 constexpr int seriesDegree = 7;
 
 struct Tables
@@ -123,16 +95,16 @@ Tables makeTables()
 {
     Tables t {};
     for (int h = 0; h < exponentSteps; ++h)
-        t.exponentPower[h] = std::pow(2.0, -saturationExponent * (double)h);
+        t.exponentPower[h] = std::pow(2.0, -saturatorExponent * (double)h);
     for (int j = 0; j < mantissaSteps; ++j)
     {
         const double c = 1.0 + (double)j / (double)mantissaSteps;
-        t.mantissaPower[j] = std::pow(c, -saturationExponent);
+        t.mantissaPower[j] = std::pow(c, -saturatorExponent);
         t.mantissaInverse[j] = 1.0 / c;
     }
     t.series[0] = 1.0;
     for (int n = 1; n <= seriesDegree; ++n)
-        t.series[n] = t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+        t.series[n] = t.series[n - 1] * (-saturatorExponent - (double)(n - 1)) / (double)n;
     return t;
 }
 
@@ -211,13 +183,13 @@ WideTables makeWideTables()
     {
         const double c = 1.0 + ((double)j + 0.5) / (double)wideCells;
         t.centreInverse[j] = 1.0 / c;
-        t.centrePower[j] = std::pow(c, -saturationExponent);
+        t.centrePower[j] = std::pow(c, -saturatorExponent);
     }
     for (int h = 0; h < exponentSteps; ++h)
         t.exponentPower[h] = tables.exponentPower[h];
     for (int n = 0; n <= wideSeriesDegree; ++n)
-        t.series[n] = n <= seriesDegree ? tables.series[n]
-                                        : t.series[n - 1] * (-saturationExponent - (double)(n - 1)) / (double)n;
+        t.series[n] =
+            n <= seriesDegree ? tables.series[n] : t.series[n - 1] * (-saturatorExponent - (double)(n - 1)) / (double)n;
     return t;
 }
 
@@ -294,219 +266,106 @@ NEWTLARK_AVX512 inline Wide ofWide(Wide a)
 #endif
 } // namespace saturatorPower
 
-// The sum of the six sub-samples' v * (1 + (kv)^2)^-0.35, in order. squared holds 1 + (kv)^2 (at least 1).
-NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
-{
-    Vec sum = _mm256_setzero_pd();
-    for (int n = 0; n < oversampling; ++n)
-        sum = sum + shaped[n] * saturatorPower::of(squared[n]);
-    return sum;
-}
-
-// The same with two sub-samples per eight-lane vector.
+// The AVX-512 kernel's saturator sum, with the powers of two sub-samples per eight-lane vector.
 NEWTLARK_AVX512 Vec saturatorSumWide(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling])
 {
     static_assert(oversampling % 2 == 0, "sub-samples in pairs");
     constexpr __mmask8 all = saturatorPower::allLanes;
-    Vec powered[oversampling];
+    Vec terms[oversampling];
     for (int n = 0; n < oversampling; n += 2)
     {
         const __m512d both = _mm512_maskz_insertf64x4(
             all, _mm512_maskz_insertf64x4(all, _mm512_setzero_pd(), squared[n], 0), squared[n + 1], 1);
         const __m512d result = saturatorPower::ofWide(both);
-        powered[n] = _mm512_maskz_extractf64x4_pd(0xf, result, 0);
-        powered[n + 1] = _mm512_maskz_extractf64x4_pd(0xf, result, 1);
+        terms[n] = shaped[n] * _mm512_maskz_extractf64x4_pd(0xf, result, 0);
+        terms[n + 1] = shaped[n + 1] * _mm512_maskz_extractf64x4_pd(0xf, result, 1);
     }
-    Vec sum = _mm256_setzero_pd();
-    for (int n = 0; n < oversampling; ++n)
-        sum = sum + shaped[n] * powered[n];
-    return sum;
+    return sumInOrder(terms);
 }
 
-NEWTLARK_AVX2 inline Vec saturatorSum(const Vec (&shaped)[oversampling], const Vec (&squared)[oversampling], bool wide)
+// All four lanes at once. wide: the saturator's powers eight lanes wide (the AVX-512 kernel).
+template <bool wide> struct VectorLanes
 {
-    return wide ? saturatorSumWide(shaped, squared) : saturatorSum(shaped, squared);
-}
+    using Vec = __m256d;
+    static constexpr bool replaysSkippedSaturator = true;
+    using SubSamples = Vec[oversampling];
 
-NEWTLARK_AVX2 inline Vec darkeningStep(Vec darkened, Vec sum, Vec coefficient)
-{
-    const Vec average = sum * splat(1.0 / (double)oversampling);
-    return darkened + (average - darkened) * coefficient;
-}
+    NEWTLARK_AVX2 static Vec splat(double x) { return _mm256_set1_pd(x); }
+    NEWTLARK_AVX2 static Vec absolute(Vec x) { return _mm256_andnot_pd(splat(-0.0), x); }
+    NEWTLARK_AVX2 static Vec clamp(Vec x, Vec low, Vec high) { return kernels::clamp(x, low, high); }
 
-NEWTLARK_AVX2 void rememberSkipped(TapeEcho::BurnReplay& replay, const Vec (&shaped)[oversampling],
-                                   const Vec (&squared)[oversampling])
-{
-    auto& slotShaped = replay.shaped[(size_t)replay.next];
-    auto& slotSquared = replay.squared[(size_t)replay.next];
-    for (size_t n = 0; n < (size_t)oversampling; ++n)
+    NEWTLARK_AVX2 static Vec whereGreater(Vec a, Vec b, Vec then, Vec otherwise)
     {
-        store(slotShaped[n], shaped[n]);
-        store(slotSquared[n], squared[n]);
+        return _mm256_blendv_pd(otherwise, then, _mm256_cmp_pd(a, b, _CMP_GT_OQ));
     }
-    replay.next = (replay.next + 1) % TapeEcho::BurnReplay::capacity;
-    replay.skippedFrames = std::min(replay.skippedFrames + 1, TapeEcho::BurnReplay::capacity);
-}
 
-// Runs the darkening over the last skipped frames, oldest first, as the unskipped kernel would have. At BURN 0 its
-// coefficient is exactly the bright one.
-NEWTLARK_AVX2 Vec replaySkipped(const TapeEcho& echo, TapeEcho::BurnReplay& replay, Vec darkened, bool wide)
-{
-    constexpr int capacity = TapeEcho::BurnReplay::capacity;
-    const int frames = std::min(replay.skippedFrames, replay.replayFrames);
-    const Vec bright = splat(echo.burnBrightCoefficient);
-    for (int i = frames; i >= 1; --i)
+    NEWTLARK_AVX2 static Vec divideByConstant(Vec x, double c) { return x * splat(1.0 / c); }
+    NEWTLARK_AVX2 static Vec timesRatio(Vec x, int n, int d) { return x * splat((double)n / (double)d); }
+    NEWTLARK_AVX2 static Vec tanh(Vec x) { return _ZGVdN4v_tanh(x); }
+
+    NEWTLARK_AVX2 static Vec saturatorSum(const SubSamples& shaped, const SubSamples& squared)
     {
-        const auto slot = (size_t)((replay.next - i + capacity) % capacity);
-        Vec shaped[oversampling];
-        Vec squared[oversampling];
-        for (size_t n = 0; n < (size_t)oversampling; ++n)
+        if constexpr (wide)
         {
-            shaped[n] = load(replay.shaped[slot][n]);
-            squared[n] = load(replay.squared[slot][n]);
+            return saturatorSumWide(shaped, squared);
         }
-        darkened = darkeningStep(darkened, saturatorSum(shaped, squared, wide), bright);
+        else
+        {
+            Vec terms[oversampling];
+            for (int n = 0; n < oversampling; ++n)
+                terms[n] = shaped[n] * saturatorPower::of(squared[n]);
+            return sumInOrder(terms);
+        }
     }
-    replay.skippedFrames = 0;
-    return darkened;
-}
 
-// TapeEcho::tapeBurn on four states at once. The six sub-samples' recursions run first; the saturator's logs and
-// exps, which nothing recursive depends on, follow. At BURN exactly 0 they are left out and replayed later.
-NEWTLARK_AVX2 Vec tapeBurnLanes(TapeEcho& echo, Vec x, double burn, bool wide)
-{
-    auto& states = echo.paths.burn;
-    TapeEcho::BurnReplay& replay = echo.burnReplay;
-    BurnLanes b = loadBurn(states);
-    const bool burning = burn > 0.0;
-    if (burning && replay.skippedFrames > 0)
-        b.darkened = replaySkipped(echo, replay, b.darkened, wide);
+    NEWTLARK_AVX2 static Vec load(const Lanes& lanes) { return kernels::load(lanes); }
+    NEWTLARK_AVX2 static void store(Lanes& lanes, Vec v) { kernels::store(lanes, v); }
 
-    const Vec drive = splat(1.0 + 1.5 * burn + 3.0 * (burn * burn));
-    const Vec asymmetry = splat(0.055 * (burn * burn));
-    const Vec attack = splat(echo.burnAttackCoefficient);
-    const Vec release = splat(echo.burnReleaseCoefficient);
-    const Vec lowpassCoefficient = splat(echo.burnLowpassCoefficient);
-    const Vec zero = _mm256_setzero_pd();
-    const Vec one = splat(1.0);
-    const Vec step = x - b.lastInput;
-
-    Vec shaped[oversampling];
-    Vec squared[oversampling];
-    for (int n = 1; n <= oversampling; ++n)
+    // The four burn states in, their four fields across the lanes out, and back.
+    template <typename BurnLanes>
+    NEWTLARK_AVX2 static BurnLanes loadBurn(const std::array<TapeEcho::BurnState, numLanes>& states)
     {
-        const Vec s = b.lastInput + step * splat((double)n / (double)oversampling);
-        const Vec level = absolute(s);
-
-        const Vec r = _mm256_blendv_pd(release, attack, _mm256_cmp_pd(level, b.envelope, _CMP_GT_OQ));
-        b.envelope = b.envelope + (level - b.envelope) * r;
-        b.lowpass = b.lowpass + (s - b.lowpass) * lowpassCoefficient;
-
-        const Vec loss = splat(0.04) + splat(0.1) * clamp(b.envelope, zero, one);
-        const Vec u = s + (b.lowpass - s) * loss;
-        const Vec v = u + asymmetry * (u * u);
-        const Vec kv = drive * v;
-        shaped[n - 1] = v;
-        squared[n - 1] = one + kv * kv;
+        BurnLanes b { _mm256_loadu_pd(&states[0].lastInput), _mm256_loadu_pd(&states[1].lastInput),
+                      _mm256_loadu_pd(&states[2].lastInput), _mm256_loadu_pd(&states[3].lastInput) };
+        transpose(b.lastInput, b.lowpass, b.darkened, b.envelope);
+        return b;
     }
 
-    if (burning)
+    template <typename BurnLanes>
+    NEWTLARK_AVX2 static void storeBurn(BurnLanes b, std::array<TapeEcho::BurnState, numLanes>& states)
     {
-        const Vec loudness = clamp((b.envelope - splat(0.06)) * splat(1.0 / 0.94), zero, one);
-        const Vec darkening =
-            splat(echo.burnBrightCoefficient) +
-            splat(echo.burnDarkCoefficient - echo.burnBrightCoefficient) * splat(burn * burn) * loudness;
-        b.darkened = darkeningStep(b.darkened, saturatorSum(shaped, squared, wide), darkening);
+        transpose(b.lastInput, b.lowpass, b.darkened, b.envelope);
+        _mm256_storeu_pd(&states[0].lastInput, b.lastInput);
+        _mm256_storeu_pd(&states[1].lastInput, b.lowpass);
+        _mm256_storeu_pd(&states[2].lastInput, b.darkened);
+        _mm256_storeu_pd(&states[3].lastInput, b.envelope);
     }
-    else
+
+    // The head bump runs on every lane, but only the output lanes take its result and keep its state.
+    static constexpr bool carriesOutputLane() { return true; }
+    NEWTLARK_AVX2 static Vec onOutputLanes(Vec kept, Vec updated)
     {
-        rememberSkipped(replay, shaped, squared);
+        static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
+        return _mm256_blend_pd(kept, updated, outputLanesMask);
     }
-    b.lastInput = x;
-    storeBurn(b, states);
+};
 
-    const Vec clean = _ZGVdN4v_tanh(x * splat(echo.burnDrive)) * splat(1.0 / echo.burnDrive);
-    if (burning)
-        return clean + (b.darkened - clean) * splat(burn);
-    return clean;
-}
-
-NEWTLARK_AVX2 inline Vec runStage(Lanes& state, Vec gain, Vec x)
+template <bool wide>
+NEWTLARK_AVX2 NEWTLARK_ALWAYS_INLINE void stepPathLanes(TapeEcho& echo, double in0, double in1, double in2, double in3,
+                                                        Lanes& output)
 {
-    const Vec s = load(state);
-    const Vec v = (x - s) * gain;
-    const Vec low = s + v;
-    store(state, low + v);
-    return low;
-}
-
-NEWTLARK_AVX2 inline Vec highPass(TapeEcho::PathLanes& p, const TapeEcho& echo, Vec x)
-{
-    const Vec gain = splat(echo.hpGain);
-    const Vec h1 = x - runStage(p.highPass1, gain, x);
-    const Vec h2 = h1 - runStage(p.highPass2, gain, h1);
-    if (dsp::exactlyEqual(echo.hpAmount, 0.0))
-        return x;
-    return x + (h2 - x) * splat(echo.hpAmount);
-}
-
-NEWTLARK_AVX2 inline Vec lowPass(TapeEcho::PathLanes& p, const TapeEcho& echo, Vec x)
-{
-    const Vec gain = splat(echo.lpGain);
-    const Vec low1 = runStage(p.lowPass1, gain, x);
-    const Vec low2 = runStage(p.lowPass2, gain, low1);
-    if (dsp::exactlyEqual(echo.lpAmount, 0.0))
-        return x;
-    return x + (low2 - x) * splat(echo.lpAmount);
-}
-
-NEWTLARK_AVX2 inline Vec tone(TapeEcho::PathLanes& p, const TapeEcho& echo, Vec x)
-{
-    Vec t1 = load(p.tone1);
-    Vec t2 = load(p.tone2);
-    t1 = t1 + (x - t1) * splat(echo.toneCoefficient);
-    t2 = t2 + (t1 - t2) * splat(echo.coefficient30Hz);
-    store(p.tone1, t1);
-    store(p.tone2, t2);
-    return t1 - t2;
-}
-
-// The head bump runs on every lane, but only the output lanes take its result and keep its state.
-NEWTLARK_AVX2 inline Vec headBump(TapeEcho::PathLanes& p, const TapeEcho& echo, Vec x)
-{
-    const Vec x1 = load(p.bumpX1);
-    const Vec x2 = load(p.bumpX2);
-    const Vec y1 = load(p.bumpY1);
-    const Vec y2 = load(p.bumpY2);
-    const Vec out = splat(echo.bumpB0) * x + splat(echo.bumpB1) * x1 + splat(echo.bumpB2) * x2 -
-                    splat(echo.bumpA1) * y1 - splat(echo.bumpA2) * y2;
-    store(p.bumpX2, _mm256_blend_pd(x2, x1, outputLanesMask));
-    store(p.bumpX1, _mm256_blend_pd(x1, x, outputLanesMask));
-    store(p.bumpY2, _mm256_blend_pd(y2, y1, outputLanesMask));
-    store(p.bumpY1, _mm256_blend_pd(y1, out, outputLanesMask));
-    return _mm256_blend_pd(x, out, outputLanesMask);
-}
-
-NEWTLARK_AVX2 inline void stepPathLanes(TapeEcho& echo, Vec input, Lanes& output, bool wide)
-{
-    static_assert(TapeEcho::outputLane == 2 && TapeEcho::feedbackLane == 0, "outputLanesMask picks lanes 2 and 3");
-    TapeEcho::PathLanes& p = echo.paths;
-    Vec a = tapeBurnLanes(echo, input, echo.burnCurrent, wide);
-    a = tone(p, echo, a);
-    a = headBump(p, echo, a);
-    a = highPass(p, echo, a);
-    store(output, lowPass(p, echo, a));
+    store(output, PathStep<VectorLanes<wide>>::step(echo, _mm256_setr_pd(in0, in1, in2, in3), VectorLanes<wide> {}));
 }
 } // namespace
 
 NEWTLARK_AVX2 void stepPathsAvx2(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, false);
+    stepPathLanes<false>(echo, in0, in1, in2, in3, output);
 }
 
 NEWTLARK_AVX2 void stepPathsAvx512(TapeEcho& echo, double in0, double in1, double in2, double in3, Lanes& output)
 {
-    stepPathLanes(echo, _mm256_setr_pd(in0, in1, in2, in3), output, true);
+    stepPathLanes<true>(echo, in0, in1, in2, in3, output);
 }
 
 NEWTLARK_AVX2 void sineBatchAvx2(const SineBatch& phases, SineBatch& result)

@@ -2,6 +2,7 @@
 
 #include "dsp/DspMath.h"
 #include "dsp/FilterCorners.h"
+#include "dsp/KernelEntryPoints.h"
 
 #include <cmath>
 #include <cstdint>

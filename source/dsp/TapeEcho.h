@@ -15,7 +15,7 @@ namespace warbler
 {
 // The stereo tape echo, stepped once per sample. A short feedback line pair recirculates the repeats; a long main
 // line pair holds what is heard (read with pitch glide) and, six seconds back, the MEMORY ghost. Every pass is
-// saturated by tapeBurn, darkened with the delay time and band-limited; the repeats are then compressed (SQUISH),
+// saturated by the tape burn, darkened with the delay time and band-limited; the repeats are then compressed (SQUISH),
 // set in width and mixed with the dry input.
 //
 // The processor writes the control fields between blocks and prepares the engine with prepareTapeEcho.
@@ -78,14 +78,28 @@ struct TapeEcho
 
     // Delay lines, left and right; both lines of a pair always have the same length.
     using LinePair = std::array<std::vector<double>, 2>;
-    LinePair mainLines;
-    LinePair feedbackLines;
-    unsigned mainWriteIndex = 0;
-    unsigned feedbackWriteIndex = 0;
 
-    double sampleRate = 44100.0;
+    // The vector kernels take the four modulation sines of several frames at once: the phases of the coming frames
+    // (advanced exactly as frame by frame) and their sines. next == frames means that all have been used.
+    struct ModulationAhead
+    {
+        kernels::SineBatch phases {};
+        kernels::SineBatch sines {};
+        int next = kernels::sineBatchFrames;
+    };
 
-    // Control fields, written by the processor once per block.
+    // The vector kernels band-pass MEMORY's ghosts a batch of frames ahead: they are the oldest samples of the main
+    // lines, which no write reaches before they are used. Their tanh is taken for the whole batch in as few calls
+    // as the vector width allows, once MEMORY is heard. next == frames means that all have been used.
+    struct GhostsAhead
+    {
+        kernels::GhostBatch driven {}; // ghostDrive * band
+        kernels::GhostBatch shaped {}; // tanh of driven, once shapedReady
+        bool shapedReady = false;
+        int next = kernels::ghostBatchFrames;
+    };
+
+    // ---- Controls: written by the processor between blocks, read by the engine.
     double delayTarget = 0.3;
     bool synced = false;
     double echoTarget = 0.0;
@@ -102,6 +116,31 @@ struct TapeEcho
     double widthTarget = 0.5;
     int squishMode = 0;
 
+    // ---- Coefficients: filled by prepareTapeEcho for the sample rate, constant while audio runs.
+    double sampleRate = 44100.0;
+    // The routine that steps the inner loops, chosen from what the CPU runs.
+    Kernel kernel = Kernel::scalar;
+    double coefficient40ms = 0.0;
+    double coefficient350ms = 0.0;
+    double coefficient30Hz = 0.0;
+    double coefficient2200Hz = 0.0;
+    // The tape burn's (and burnReplay.replayFrames, kept with the replay it bounds).
+    double burnLowpassCoefficient = 0.0;
+    double burnAttackCoefficient = 0.0;
+    double burnReleaseCoefficient = 0.0;
+    double burnBrightCoefficient = 0.0;
+    double burnDarkCoefficient = 0.0;
+    // FILTER's corner smoothing.
+    double filterCoefficient = 0.0;
+    double filterSampleRate = 44100.0;
+    double widthCoefficient = 0.0;
+
+    // ---- Running state: reset by prepareTapeEcho, advanced sample by sample.
+    LinePair mainLines;
+    LinePair feedbackLines;
+    unsigned mainWriteIndex = 0;
+    unsigned feedbackWriteIndex = 0;
+
     // Delay time: free-mode glide and sync-mode crossfade.
     double delayCurrent = 0.3;
     double fadeFrom = 0.3;
@@ -114,10 +153,9 @@ struct TapeEcho
     double pingPongCurrent = 0.0;
     double memoryCurrent = 0.0;
     double burnCurrent = 0.0;
-    double coefficient40ms = 0.0;
-    double coefficient350ms = 0.0;
+    double widthCurrent = 0.5;
 
-    // Tone, refreshed from the delay time every 32 samples.
+    // Tone, refreshed from the delay time every 32 samples (and by prepareTapeEcho for the delay target).
     unsigned toneCounter = 0;
     double toneCutoff = 14000.0;
     double toneCoefficient = 0.0;
@@ -125,23 +163,12 @@ struct TapeEcho
     double bumpB0 = 1.0, bumpB1 = 0.0, bumpB2 = 0.0, bumpA1 = 0.0, bumpA2 = 0.0;
     double wowDepth = 1.0;
     double burnDrive = 0.4;
-    double coefficient30Hz = 0.0;
-    double coefficient2200Hz = 0.0;
 
-    // tapeBurn constants.
-    double burnLowpassCoefficient = 0.0;
-    double burnAttackCoefficient = 0.0;
-    double burnReleaseCoefficient = 0.0;
-    double burnBrightCoefficient = 0.0;
-    double burnDarkCoefficient = 0.0;
-
-    // FILTER: smoothed log corners and bypass crossfades.
+    // FILTER: smoothed log corners, bypass crossfades and the stage gains refreshed every 32 samples.
     double hpLogCurrent = std::log(20.0);
     double lpLogCurrent = std::log(20000.0);
-    double filterCoefficient = 0.0;
     double hpAmount = 0.0;
     double lpAmount = 0.0;
-    double filterSampleRate = 44100.0;
     unsigned filterCounter = 0;
     double hpGain = 0.0;
     double lpGain = 0.0;
@@ -154,46 +181,19 @@ struct TapeEcho
     double driftCurrent = 0.0;
     int driftCountdown = 0;
     std::uint32_t noiseState = 1;
-    // The vector kernels take the four modulation sines of several frames at once: the phases of the coming frames
-    // (advanced exactly as frame by frame) and their sines. next == frames means that all have been used.
-    struct ModulationAhead
-    {
-        kernels::SineBatch phases {};
-        kernels::SineBatch sines {};
-        int next = kernels::sineBatchFrames;
-    };
     ModulationAhead modulationAhead;
-    // The vector kernels band-pass MEMORY's ghosts a batch of frames ahead: they are the oldest samples of the main
-    // lines, which no write reaches before they are used. Their tanh is taken for the whole batch in as few calls
-    // as the vector width allows, once MEMORY is heard. next == frames means that all have been used.
-    struct GhostsAhead
-    {
-        kernels::GhostBatch driven {}; // ghostDrive * band
-        kernels::GhostBatch shaped {}; // tanh of driven, once shapedReady
-        bool shapedReady = false;
-        int next = kernels::ghostBatchFrames;
-    };
-    GhostsAhead ghostsAhead;
 
+    GhostsAhead ghostsAhead;
     std::array<MemoryBand, 2> memoryBands {};
     PathLanes paths;
     BurnReplay burnReplay;
 
-    // The routine that steps the inner loops, chosen at preparation from what the CPU runs.
-    Kernel kernel = Kernel::scalar;
-
+    // The stages with coefficients and state of their own, prepared with the engine.
     Squish squish;
-
-    double widthCurrent = 0.5;
-    double widthCoefficient = 0.0;
     WidthEnhancer widthEnhancer;
-
     PitchGlide glide;
 
     StereoSample process(float inL, float inR);
-
-    // Tape saturation of one pass; burn 0..1 blends from a clean tanh to the oversampled tape model.
-    double tapeBurn(double x, BurnState& state, double burn);
 };
 
 // Sizes and resets the engine for a host sample rate (clamped to 8000..384000 Hz) and snaps every smoothed value to

@@ -1,5 +1,7 @@
 #include "EngineTestHelpers.h"
 
+#include "dsp/KernelEntryPoints.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +43,7 @@ TEST(TapeBurn, ZeroBurnIsExactlyTheCleanTanhWhateverTheState)
     for (double x : { -3.0, -0.5, 0.0, 1e-6, 0.25, 1.0, 4.0 })
     {
         const double drive = engine.burnDrive;
-        EXPECT_EQ(engine.tapeBurn(x, state, 0.0), std::tanh(x * drive) / drive) << x;
+        EXPECT_EQ(warbler::kernels::tapeBurnScalar(engine, x, state, 0.0), std::tanh(x * drive) / drive) << x;
         EXPECT_EQ(state.lastInput, x) << "the burned path keeps running";
     }
 }
@@ -54,7 +56,7 @@ TEST(TapeBurn, FullBurnCompressesLoudInputAndIsSlightlyAsymmetric)
         warbler::TapeEcho::BurnState state;
         double y = 0.0;
         for (int i = 0; i < 20000; ++i)
-            y = engine.tapeBurn(x, state, 1.0);
+            y = warbler::kernels::tapeBurnScalar(engine, x, state, 1.0);
         return y;
     };
 
@@ -80,7 +82,8 @@ TEST(TapeBurn, HeavierBurnDarkensLoudMaterial)
         const int n = 48000;
         for (int i = 0; i < n; ++i)
         {
-            const double y = engine.tapeBurn(0.9 * std::sin(2.0 * M_PI * hz * i / fs48), state, burn);
+            const double y =
+                warbler::kernels::tapeBurnScalar(engine, 0.9 * std::sin(2.0 * M_PI * hz * i / fs48), state, burn);
             if (i >= n / 2)
                 sum += y * y;
         }
