@@ -256,17 +256,17 @@ float outputLevelGain(float db)
 // The editor keeps the glide buttons exclusive; this order settles automation that turns several on.
 int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 {
-    if (isOn(raw[parameterId::glideDown3]))
+    if (isOn(raw.get<parameterId::glideDown3>()))
         return 3;
-    if (isOn(raw[parameterId::glideDown2]))
+    if (isOn(raw.get<parameterId::glideDown2>()))
         return 2;
-    if (isOn(raw[parameterId::glideUp3]))
+    if (isOn(raw.get<parameterId::glideUp3>()))
         return 6;
-    if (isOn(raw[parameterId::glideUp2]))
+    if (isOn(raw.get<parameterId::glideUp2>()))
         return 5;
-    if (isOn(raw[parameterId::glideDown]))
+    if (isOn(raw.get<parameterId::glideDown>()))
         return 1;
-    if (isOn(raw[parameterId::glideUp]))
+    if (isOn(raw.get<parameterId::glideUp>()))
         return 4;
     return 0;
 }
@@ -282,7 +282,7 @@ void WarblerProcessor::prepareToPlay(double sampleRate, int)
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
-    outputGain.snapTo(outputLevelGain(raw[parameterId::output]->load()));
+    outputGain.snapTo(outputLevelGain(raw.get<parameterId::output>()->load()));
 }
 
 void WarblerProcessor::releaseResources() {}
@@ -293,7 +293,7 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     update();
     midi.clear();
-    outputGain.setTarget(outputLevelGain(raw[parameterId::output]->load()));
+    outputGain.setTarget(outputLevelGain(raw.get<parameterId::output>()->load()));
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -343,7 +343,7 @@ void WarblerProcessor::update()
 
 void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
 {
-    const int syncIndex = choiceIndex(raw[parameterId::sync]->load());
+    const int syncIndex = choiceIndex(raw.get<parameterId::sync>()->load());
     const bool synced = syncIndex >= 1;
 
     double timeMs;
@@ -363,22 +363,23 @@ void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
     }
     else
     {
-        timeMs = raw[parameterId::time]->load();
+        timeMs = raw.get<parameterId::time>()->load();
     }
     engine.delayTarget = std::isfinite(timeMs) ? juce::jlimit(minDelayMs, maxDelayMs, timeMs) / 1000.0 : 0.02;
 
-    const float jumpVol = raw[parameterId::jumpVol]->load();
+    const float jumpVol = raw.get<parameterId::jumpVol>()->load();
     engine.glideDepth = std::isfinite(jumpVol) ? juce::jlimit(0.0, 1.0, (double)jumpVol / 100.0) : 1.0;
 
-    engine.squishMode = juce::jlimit(0, 3, choiceIndex(raw[parameterId::squish]->load()));
+    constexpr int lastSquishMode = warbler::parameterSpec(parameterId::squish).choiceCount - 1;
+    engine.squishMode = juce::jlimit(0, lastSquishMode, choiceIndex(raw.get<parameterId::squish>()->load()));
 
     // Width and ping-pong only mean something with two output channels.
     const bool stereoOut = getTotalNumOutputChannels() == 2;
-    const float width = stereoOut ? raw[parameterId::width]->load() : neutralWidthPercent;
+    const float width = stereoOut ? raw.get<parameterId::width>()->load() : neutralWidthPercent;
     engine.widthTarget = std::isfinite(width) ? juce::jlimit(0.0, 1.0, (double)width / 100.0) : 0.5;
 
-    const auto corners =
-        warbler::sanitiseFilterCorners(raw[parameterId::filterHp]->load(), raw[parameterId::filterLp]->load());
+    const auto corners = warbler::sanitiseFilterCorners(raw.get<parameterId::filterHp>()->load(),
+                                                        raw.get<parameterId::filterLp>()->load());
     engine.hpFrequency = corners.highPass;
     engine.lpFrequency = corners.lowPass;
     engine.hpLogFrequency = std::log(corners.highPass);
@@ -389,12 +390,12 @@ void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
         engine.delayCurrent = engine.fadeTo;
     engine.synced = synced;
 
-    engine.echoTarget = unitFromPercent(raw[parameterId::echo]->load());
-    engine.mixTarget = unitFromPercent(raw[parameterId::mix]->load());
-    engine.memoryTarget = unitFromPercent(raw[parameterId::memory]->load());
-    engine.burnTarget = unitFromPercent(raw[parameterId::burn]->load());
+    engine.echoTarget = unitFromPercent(raw.get<parameterId::echo>()->load());
+    engine.mixTarget = unitFromPercent(raw.get<parameterId::mix>()->load());
+    engine.memoryTarget = unitFromPercent(raw.get<parameterId::memory>()->load());
+    engine.burnTarget = unitFromPercent(raw.get<parameterId::burn>()->load());
 
-    engine.pingPongTarget = stereoOut && raw[parameterId::pingPong]->load() > 0.5f ? 1.0 : 0.0;
+    engine.pingPongTarget = stereoOut && raw.get<parameterId::pingPong>()->load() > 0.5f ? 1.0 : 0.0;
     engine.glideMode = glideModeFromToggles(raw);
 }
 
@@ -459,7 +460,7 @@ void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
     }
     state.setProperty(schemaVersionAttribute, stateSchemaVersion, nullptr);
 
-    const auto syncIndex = (int)std::lround(raw[parameterId::sync]->load());
+    const auto syncIndex = (int)std::lround(raw.get<parameterId::sync>()->load());
     const int division = syncIndex >= 1 ? std::min(syncIndex, maxSyncDivision) : lastSyncDivision.load();
     state.setProperty(lastSyncDivisionAttribute, division, nullptr);
 

@@ -20,12 +20,17 @@ class WarblerProcessor : public juce::AudioProcessor, private juce::AudioProcess
 {
 public:
     // The parameter tree's atomic values, one per parameter, in layout order.
-    // Fetched once so the audio thread never looks parameters up by ID.
+    // Fetched once so the audio thread never looks parameters up by ID: the
+    // place of an ID in the table is found while compiling.
     struct RawParameterValues
     {
         std::array<std::atomic<float>*, warbler::parameterCount> values {};
 
-        std::atomic<float>* operator[](const char* id) const { return values[warbler::parameterIndex(id)]; }
+        template <const char* const& id> std::atomic<float>* get() const
+        {
+            constexpr auto index = warbler::parameterIndex(id);
+            return values[index];
+        }
     };
 
     static constexpr int stateSchemaVersion = 13;

@@ -262,7 +262,7 @@ TEST_F(AudioCallback, OutputLevelRampsOverTwentyMillisecondsAndIsSilentAtMinus10
     EXPECT_EQ(ramp.left.back(), target);
     EXPECT_EQ(ramp.right[(size_t)rampSteps - 1], target);
 
-    processor.raw[parameterId::output]->store(-100.0f);
+    processor.raw.get<parameterId::output>()->store(-100.0f);
     StereoBuffer quiet { std::vector<float>(4096, 1.0f), std::vector<float>(4096, 1.0f) };
     dsptest::processInBlocks(processor, quiet, blockSize);
     EXPECT_EQ(quiet.left.back(), 0.0f);
