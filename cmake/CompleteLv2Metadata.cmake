@@ -13,7 +13,7 @@
 # In manifest.ttl: the state property the preset stores (the program index)
 # is defined, with a label.
 # Run after JUCE's manifest step:
-#   cmake -DBUNDLE=path/to/Newtlark.lv2 -P CompleteLv2Metadata.cmake
+#   cmake -DBUNDLE=path/to/Newtlark.lv2 -DUNITS=path/to/lv2-units.txt -P CompleteLv2Metadata.cmake
 # Stops the build when JUCE's text no longer matches. Running it twice
 # changes nothing.
 
@@ -38,10 +38,23 @@ file(READ "${TTL}" text)
 
 newtlark_mend(text "${TTL}" "\ta lv2:Plugin ;\n" "\ta lv2:DelayPlugin , doap:Project ;\n")
 
-# Parameter ID and unit, as the processor defines them.
-set(units
-    time ms echo pc mix pc memory pc burn pc output db filterHp hz filterLp hz width pc jumpVol pc)
+# Parameter ID and unit, one pair a line, as the parameter table defines them
+# (written by the newtlark-lv2-units program).
+if(NOT EXISTS "${UNITS}")
+    message(FATAL_ERROR "no parameter units file \"${UNITS}\" (pass -DUNITS=...)")
+endif()
+file(STRINGS "${UNITS}" unit_lines)
+set(units)
+foreach(line IN LISTS unit_lines)
+    if(NOT line MATCHES "^([A-Za-z0-9]+) ([a-z]+)$")
+        message(FATAL_ERROR "${UNITS}: not an \"ID unit\" line: \"${line}\"")
+    endif()
+    list(APPEND units "${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+endforeach()
 list(LENGTH units count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "${UNITS}: no parameter units")
+endif()
 math(EXPR last "${count} - 1")
 foreach(i RANGE 0 ${last} 2)
     math(EXPR j "${i} + 1")

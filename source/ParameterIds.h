@@ -1,13 +1,11 @@
 #pragma once
 
-#include <array>
-
 // The IDs of the plug-in's nineteen parameters. Hosts store automation and
 // projects by them, and saved states and preset files name values by them:
 // once shipped, an ID never changes. Every place that names a parameter uses
 // these constants, so a typing slip fails to compile instead of finding no
 // parameter. Plain C strings, so the LV2 host (which has no JUCE) reads the
-// same table.
+// same IDs. ParameterTable.h gives each its name, range, default and unit.
 namespace warbler::parameterId
 {
 inline constexpr const char* time = "time";
@@ -29,10 +27,4 @@ inline constexpr const char* filterLp = "filterLp";
 inline constexpr const char* width = "width";
 inline constexpr const char* squish = "squish";
 inline constexpr const char* jumpVol = "jumpVol";
-
-// All nineteen in layout order, the order in which hosts list them.
-inline constexpr std::array<const char*, 19> inLayoutOrder {
-    time,       echo,     mix,      pingPong, memory,   burn,     sync,  glideDown, glideUp, glideDown2,
-    glideDown3, glideUp2, glideUp3, output,   filterHp, filterLp, width, squish,    jumpVol,
-};
 } // namespace warbler::parameterId

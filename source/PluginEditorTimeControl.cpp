@@ -5,17 +5,18 @@
 #include "PluginEditor.h"
 
 #include "ParameterIds.h"
-#include "editor/DrawingStyle.h"
+#include "ParameterTable.h"
 #include "ParameterWrites.h"
+#include "editor/DrawingStyle.h"
 #include "editor/ShownValues.h"
 #include "editor/SyncDivisions.h"
 
 namespace
 {
-constexpr double freeTimeMinimumMs = 80.0;
-constexpr double freeTimeMaximumMs = 800.0;
-constexpr double lastKnobPosition = 7.0;
-constexpr int lastDivision = 8;
+constexpr double freeTimeMinimumMs = warbler::parameterSpec(warbler::parameterId::time).start;
+constexpr double freeTimeMaximumMs = warbler::parameterSpec(warbler::parameterId::time).end;
+constexpr double lastKnobPosition = warbler::syncDivisionCount - 1;
+constexpr int lastDivision = warbler::lastSyncDivision;
 
 int knobPositionOf(double knobValue)
 {

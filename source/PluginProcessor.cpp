@@ -37,16 +37,25 @@ juce::NormalisableRange<float> logFrequencyRange()
              [](float, float, float value) { return warbler::filterScaleProportion(value); } };
 }
 
-std::unique_ptr<juce::AudioParameterFloat> floatParameter(const char* id, const char* name, float start, float end,
-                                                          float step, float defaultValue)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const warbler::ParameterSpec& spec)
 {
-    return std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID { id }, name, juce::NormalisableRange<float> { start, end, step }, defaultValue);
-}
-
-std::unique_ptr<juce::AudioParameterBool> boolParameter(const char* id, const char* name)
-{
-    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id }, name, false);
+    const juce::ParameterID id { spec.id };
+    switch (spec.kind)
+    {
+    case warbler::ParameterKind::linear:
+        return std::make_unique<juce::AudioParameterFloat>(
+            id, spec.name, juce::NormalisableRange<float> { spec.start, spec.end, spec.step }, spec.defaultValue);
+    case warbler::ParameterKind::logFrequency:
+        return std::make_unique<juce::AudioParameterFloat>(id, spec.name, logFrequencyRange(), spec.defaultValue);
+    case warbler::ParameterKind::toggle:
+        return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
+    case warbler::ParameterKind::choice:
+        break;
+    }
+    juce::StringArray choices;
+    for (int i = 0; i < spec.choiceCount; ++i)
+        choices.add(spec.choices[(size_t)i]);
+    return std::make_unique<juce::AudioParameterChoice>(id, spec.name, choices, (int)spec.defaultValue);
 }
 
 int clampSyncDivision(int division)
@@ -78,21 +87,19 @@ void repairLegacyState(juce::ValueTree& state)
 {
     const int schemaVersion = state.getProperty(schemaVersionAttribute, 0);
 
-    // Parameters that older versions may not have written; they get 0, which
-    // is each one's default.
-    static const char* const zeroDefaultIds[] = { parameterId::memory,     parameterId::burn,
-                                                  parameterId::sync,       parameterId::glideDown,
-                                                  parameterId::glideUp,    parameterId::glideDown2,
-                                                  parameterId::glideDown3, parameterId::glideUp2,
-                                                  parameterId::glideUp3,   parameterId::output };
-    bool present[std::size(zeroDefaultIds)] = {};
+    // Parameters that older versions may not have written; they get their defaults.
+    static const char* const earlyIds[] = { parameterId::memory,     parameterId::burn,     parameterId::sync,
+                                            parameterId::glideDown,  parameterId::glideUp,  parameterId::glideDown2,
+                                            parameterId::glideDown3, parameterId::glideUp2, parameterId::glideUp3,
+                                            parameterId::output };
+    bool present[std::size(earlyIds)] = {};
 
     for (auto child : state)
     {
         const auto id = child.getProperty(idAttribute).toString();
 
-        for (size_t i = 0; i < std::size(zeroDefaultIds); ++i)
-            if (id == zeroDefaultIds[i])
+        for (size_t i = 0; i < std::size(earlyIds); ++i)
+            if (id == earlyIds[i])
                 present[i] = true;
 
         if (id == parameterId::burn && schemaVersion < firstSchemaWithContinuousBurn)
@@ -110,24 +117,17 @@ void repairLegacyState(juce::ValueTree& state)
         state.appendChild(param, nullptr);
     };
 
-    for (size_t i = 0; i < std::size(zeroDefaultIds); ++i)
+    for (size_t i = 0; i < std::size(earlyIds); ++i)
         if (!present[i])
-            appendParam(zeroDefaultIds[i], 0.0);
+            appendParam(earlyIds[i], warbler::parameterDefault(earlyIds[i]));
 
-    struct LaterParameter
-    {
-        const char* id;
-        double defaultValue;
-    };
-    static const LaterParameter laterParameters[] = { { parameterId::squish, 0.0 },
-                                                      { parameterId::width, 50.0 },
-                                                      { parameterId::jumpVol, 100.0 },
-                                                      { parameterId::filterHp, 20.0 },
-                                                      { parameterId::filterLp, 20000.0 } };
+    // Parameters added later still, which a state either has or lacks (no old form to mend).
+    static const char* const laterIds[] = { parameterId::squish, parameterId::width, parameterId::jumpVol,
+                                            parameterId::filterHp, parameterId::filterLp };
 
-    for (const auto& later : laterParameters)
-        if (!state.getChildWithProperty(idAttribute, later.id).isValid())
-            appendParam(later.id, later.defaultValue);
+    for (const auto* id : laterIds)
+        if (!state.getChildWithProperty(idAttribute, id).isValid())
+            appendParam(id, warbler::parameterDefault(id));
 }
 
 // Keeps of a restored tree only what this program writes: the three root
@@ -186,25 +186,8 @@ WarblerProcessor::WarblerProcessor()
 {
     setLatencySamples(0);
 
-    raw.time = parameters.getRawParameterValue(parameterId::time);
-    raw.echo = parameters.getRawParameterValue(parameterId::echo);
-    raw.mix = parameters.getRawParameterValue(parameterId::mix);
-    raw.pingPong = parameters.getRawParameterValue(parameterId::pingPong);
-    raw.memory = parameters.getRawParameterValue(parameterId::memory);
-    raw.burn = parameters.getRawParameterValue(parameterId::burn);
-    raw.sync = parameters.getRawParameterValue(parameterId::sync);
-    raw.glideDown = parameters.getRawParameterValue(parameterId::glideDown);
-    raw.glideUp = parameters.getRawParameterValue(parameterId::glideUp);
-    raw.glideDown2 = parameters.getRawParameterValue(parameterId::glideDown2);
-    raw.glideDown3 = parameters.getRawParameterValue(parameterId::glideDown3);
-    raw.glideUp2 = parameters.getRawParameterValue(parameterId::glideUp2);
-    raw.glideUp3 = parameters.getRawParameterValue(parameterId::glideUp3);
-    raw.output = parameters.getRawParameterValue(parameterId::output);
-    raw.filterHp = parameters.getRawParameterValue(parameterId::filterHp);
-    raw.filterLp = parameters.getRawParameterValue(parameterId::filterLp);
-    raw.width = parameters.getRawParameterValue(parameterId::width);
-    raw.squish = parameters.getRawParameterValue(parameterId::squish);
-    raw.jumpVol = parameters.getRawParameterValue(parameterId::jumpVol);
+    for (size_t i = 0; i < warbler::parameterCount; ++i)
+        raw.values[i] = parameters.getRawParameterValue(warbler::parameterTable[i].id);
 
     parameters.addParameterListener(parameterId::sync, this);
     // The parameter tree's listener list sets up its iteration storage, on the
@@ -223,31 +206,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout WarblerProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;
 
-    result.add(floatParameter(parameterId::time, "TIME", 80.0f, 800.0f, 1.0f, 300.0f));
-    result.add(floatParameter(parameterId::echo, "REPEATS", 0.0f, 100.0f, 0.1f, 50.0f));
-    result.add(floatParameter(parameterId::mix, "DRY/WET", 0.0f, 100.0f, 0.1f, 30.0f));
-    result.add(boolParameter(parameterId::pingPong, "PING PONG"));
-    result.add(floatParameter(parameterId::memory, "MEMORY", 0.0f, 100.0f, 0.1f, 0.0f));
-    result.add(floatParameter(parameterId::burn, "BURN", 0.0f, 100.0f, 0.1f, 0.0f));
-    result.add(std::make_unique<juce::AudioParameterChoice>(
-        juce::ParameterID { parameterId::sync }, "SYNC",
-        juce::StringArray { "FREE", "1/32", "1/16", "1/8", "1/8 D", "1/4", "1/4 D", "1/2", "1/16 D" }, 0));
-    result.add(boolParameter(parameterId::glideDown, "GLIDE DOWN"));
-    result.add(boolParameter(parameterId::glideUp, "GLIDE UP"));
-    result.add(boolParameter(parameterId::glideDown2, "GLIDE DOWN TWO"));
-    result.add(boolParameter(parameterId::glideDown3, "GLIDE DOWN THREE"));
-    result.add(boolParameter(parameterId::glideUp2, "GLIDE UP TWO"));
-    result.add(boolParameter(parameterId::glideUp3, "GLIDE UP THREE"));
-    result.add(floatParameter(parameterId::output, "OUTPUT", -24.0f, 6.0f, 0.1f, 0.0f));
-    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { parameterId::filterHp },
-                                                           "FILTER HIGH PASS", logFrequencyRange(), 20.0f));
-    result.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { parameterId::filterLp },
-                                                           "FILTER LOW PASS", logFrequencyRange(), 20000.0f));
-    result.add(floatParameter(parameterId::width, "WIDTH", 0.0f, 100.0f, 0.1f, 50.0f));
-    result.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { parameterId::squish }, "SQUISH",
-                                                            juce::StringArray { "OFF", "SOFT", "SQUISH", "SQUASH" },
-                                                            0));
-    result.add(floatParameter(parameterId::jumpVol, "Jump Vol", 0.0f, 100.0f, 0.1f, 100.0f));
+    for (const auto& spec : warbler::parameterTable)
+        result.add(makeParameter(spec));
 
     return result;
 }
@@ -259,10 +219,6 @@ const juce::String WarblerProcessor::getName() const
 
 namespace
 {
-// Length of each "sync" choice in quarter notes, by choice index; index 0 ("FREE") is unused. The dotted sixteenth
-// sits last because saved states and presets store these indices.
-constexpr double syncDivisionQuarters[] = { 0.0, 0.125, 0.25, 0.5, 0.75, 1.0, 1.5, 2.0, 0.375 };
-
 constexpr double fallbackQuarterMs = 500.0;
 constexpr double minDelayMs = 20.0;
 constexpr double maxDelayMs = 3000.0;
@@ -300,17 +256,17 @@ float outputLevelGain(float db)
 // The editor keeps the glide buttons exclusive; this order settles automation that turns several on.
 int glideModeFromToggles(const WarblerProcessor::RawParameterValues& raw)
 {
-    if (isOn(raw.glideDown3))
+    if (isOn(raw.get<parameterId::glideDown3>()))
         return 3;
-    if (isOn(raw.glideDown2))
+    if (isOn(raw.get<parameterId::glideDown2>()))
         return 2;
-    if (isOn(raw.glideUp3))
+    if (isOn(raw.get<parameterId::glideUp3>()))
         return 6;
-    if (isOn(raw.glideUp2))
+    if (isOn(raw.get<parameterId::glideUp2>()))
         return 5;
-    if (isOn(raw.glideDown))
+    if (isOn(raw.get<parameterId::glideDown>()))
         return 1;
-    if (isOn(raw.glideUp))
+    if (isOn(raw.get<parameterId::glideUp>()))
         return 4;
     return 0;
 }
@@ -326,7 +282,7 @@ void WarblerProcessor::prepareToPlay(double sampleRate, int)
 
     // The ramp length follows the host's own rate, not the engine's clamped one.
     outputGain.setLength(sampleRate, outputRampSeconds);
-    outputGain.snapTo(outputLevelGain(raw.output->load()));
+    outputGain.snapTo(outputLevelGain(raw.get<parameterId::output>()->load()));
 }
 
 void WarblerProcessor::releaseResources() {}
@@ -337,7 +293,7 @@ void WarblerProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
 
     update();
     midi.clear();
-    outputGain.setTarget(outputLevelGain(raw.output->load()));
+    outputGain.setTarget(outputLevelGain(raw.get<parameterId::output>()->load()));
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -387,7 +343,7 @@ void WarblerProcessor::update()
 
 void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
 {
-    const int syncIndex = choiceIndex(raw.sync->load());
+    const int syncIndex = choiceIndex(raw.get<parameterId::sync>()->load());
     const bool synced = syncIndex >= 1;
 
     double timeMs;
@@ -403,25 +359,27 @@ void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
                         lastBpm = *bpm;
 
         const double quarterMs = std::isfinite(lastBpm) && lastBpm > 1.0 ? 60000.0 / lastBpm : fallbackQuarterMs;
-        timeMs = quarterMs * syncDivisionQuarters[division];
+        timeMs = quarterMs * warbler::syncDivision(division).quarters;
     }
     else
     {
-        timeMs = raw.time->load();
+        timeMs = raw.get<parameterId::time>()->load();
     }
     engine.delayTarget = std::isfinite(timeMs) ? juce::jlimit(minDelayMs, maxDelayMs, timeMs) / 1000.0 : 0.02;
 
-    const float jumpVol = raw.jumpVol->load();
+    const float jumpVol = raw.get<parameterId::jumpVol>()->load();
     engine.glideDepth = std::isfinite(jumpVol) ? juce::jlimit(0.0, 1.0, (double)jumpVol / 100.0) : 1.0;
 
-    engine.squishMode = juce::jlimit(0, 3, choiceIndex(raw.squish->load()));
+    constexpr int lastSquishMode = warbler::parameterSpec(parameterId::squish).choiceCount - 1;
+    engine.squishMode = juce::jlimit(0, lastSquishMode, choiceIndex(raw.get<parameterId::squish>()->load()));
 
     // Width and ping-pong only mean something with two output channels.
     const bool stereoOut = getTotalNumOutputChannels() == 2;
-    const float width = stereoOut ? raw.width->load() : neutralWidthPercent;
+    const float width = stereoOut ? raw.get<parameterId::width>()->load() : neutralWidthPercent;
     engine.widthTarget = std::isfinite(width) ? juce::jlimit(0.0, 1.0, (double)width / 100.0) : 0.5;
 
-    const auto corners = warbler::sanitiseFilterCorners(raw.filterHp->load(), raw.filterLp->load());
+    const auto corners = warbler::sanitiseFilterCorners(raw.get<parameterId::filterHp>()->load(),
+                                                        raw.get<parameterId::filterLp>()->load());
     engine.hpFrequency = corners.highPass;
     engine.lpFrequency = corners.lowPass;
     engine.hpLogFrequency = std::log(corners.highPass);
@@ -432,12 +390,12 @@ void WarblerProcessor::updateEngineControls(juce::AudioPlayHead* hostPlayHead)
         engine.delayCurrent = engine.fadeTo;
     engine.synced = synced;
 
-    engine.echoTarget = unitFromPercent(raw.echo->load());
-    engine.mixTarget = unitFromPercent(raw.mix->load());
-    engine.memoryTarget = unitFromPercent(raw.memory->load());
-    engine.burnTarget = unitFromPercent(raw.burn->load());
+    engine.echoTarget = unitFromPercent(raw.get<parameterId::echo>()->load());
+    engine.mixTarget = unitFromPercent(raw.get<parameterId::mix>()->load());
+    engine.memoryTarget = unitFromPercent(raw.get<parameterId::memory>()->load());
+    engine.burnTarget = unitFromPercent(raw.get<parameterId::burn>()->load());
 
-    engine.pingPongTarget = stereoOut && raw.pingPong->load() > 0.5f ? 1.0 : 0.0;
+    engine.pingPongTarget = stereoOut && raw.get<parameterId::pingPong>()->load() > 0.5f ? 1.0 : 0.0;
     engine.glideMode = glideModeFromToggles(raw);
 }
 
@@ -502,7 +460,7 @@ void WarblerProcessor::getStateInformation(juce::MemoryBlock& destData)
     }
     state.setProperty(schemaVersionAttribute, stateSchemaVersion, nullptr);
 
-    const auto syncIndex = (int)std::lround(raw.sync->load());
+    const auto syncIndex = (int)std::lround(raw.get<parameterId::sync>()->load());
     const int division = syncIndex >= 1 ? std::min(syncIndex, maxSyncDivision) : lastSyncDivision.load();
     state.setProperty(lastSyncDivisionAttribute, division, nullptr);
 

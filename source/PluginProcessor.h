@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterTable.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/TapeEcho.h"
 #include "presets/PresetLibrary.h"
@@ -7,6 +8,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,34 +20,23 @@ class WarblerProcessor : public juce::AudioProcessor, private juce::AudioProcess
 {
 public:
     // The parameter tree's atomic values, one per parameter, in layout order.
-    // Fetched once so the audio thread never looks parameters up by ID.
+    // Fetched once so the audio thread never looks parameters up by ID: the
+    // place of an ID in the table is found while compiling.
     struct RawParameterValues
     {
-        std::atomic<float>* time = nullptr;
-        std::atomic<float>* echo = nullptr;
-        std::atomic<float>* mix = nullptr;
-        std::atomic<float>* pingPong = nullptr;
-        std::atomic<float>* memory = nullptr;
-        std::atomic<float>* burn = nullptr;
-        std::atomic<float>* sync = nullptr;
-        std::atomic<float>* glideDown = nullptr;
-        std::atomic<float>* glideUp = nullptr;
-        std::atomic<float>* glideDown2 = nullptr;
-        std::atomic<float>* glideDown3 = nullptr;
-        std::atomic<float>* glideUp2 = nullptr;
-        std::atomic<float>* glideUp3 = nullptr;
-        std::atomic<float>* output = nullptr;
-        std::atomic<float>* filterHp = nullptr;
-        std::atomic<float>* filterLp = nullptr;
-        std::atomic<float>* width = nullptr;
-        std::atomic<float>* squish = nullptr;
-        std::atomic<float>* jumpVol = nullptr;
+        std::array<std::atomic<float>*, warbler::parameterCount> values {};
+
+        template <const char* const& id> std::atomic<float>* get() const
+        {
+            constexpr auto index = warbler::parameterIndex(id);
+            return values[index];
+        }
     };
 
     static constexpr int stateSchemaVersion = 13;
-    static constexpr int defaultSyncDivision = 5;
-    static constexpr int minSyncDivision = 1;
-    static constexpr int maxSyncDivision = 8;
+    static constexpr int defaultSyncDivision = warbler::defaultRememberedSyncDivision;
+    static constexpr int minSyncDivision = warbler::firstSyncDivision;
+    static constexpr int maxSyncDivision = warbler::lastSyncDivision;
 
     WarblerProcessor();
     ~WarblerProcessor() override;

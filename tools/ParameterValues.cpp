@@ -1,6 +1,6 @@
 #include "ParameterValues.h"
 
-#include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 
 #include <algorithm>
@@ -11,26 +11,12 @@ namespace newtlark
 {
 namespace
 {
-struct ParameterUnit
-{
-    const char* id;
-    const char* unit;
-};
-
-// The units the plug-in's window shows next to each continuous control.
-constexpr ParameterUnit parameterUnits[] = {
-    { warbler::parameterId::time, "ms" },     { warbler::parameterId::echo, "%" },
-    { warbler::parameterId::mix, "%" },       { warbler::parameterId::memory, "%" },
-    { warbler::parameterId::burn, "%" },      { warbler::parameterId::output, "dB" },
-    { warbler::parameterId::filterHp, "Hz" }, { warbler::parameterId::filterLp, "Hz" },
-    { warbler::parameterId::width, "%" },     { warbler::parameterId::jumpVol, "%" },
-};
-
+// The unit the plug-in's window shows next to a continuous control.
 juce::String unitOf(const juce::RangedAudioParameter& parameter)
 {
-    for (const auto& entry : parameterUnits)
-        if (parameter.getParameterID() == entry.id)
-            return entry.unit;
+    for (const auto& spec : warbler::parameterTable)
+        if (parameter.getParameterID() == spec.id)
+            return warbler::unitText(spec.unit);
     return {};
 }
 

@@ -1,13 +1,9 @@
 #pragma once
 
-#include <array>
+#include "ParameterTable.h"
 
 namespace warbler
 {
-// The TIME knob walks the eight note divisions from shortest to longest; the sync choice
-// list keeps its historic order. Knob position 0..7 -> sync choice index.
-inline constexpr std::array<int, 8> rhythmicOrder { 1, 2, 8, 3, 4, 5, 6, 7 };
-
 // Knob position of a sync choice index 1..8 (the inverse of rhythmicOrder); out-of-range
 // indices are clamped first.
 int knobPositionOfDivision(int syncIndex);

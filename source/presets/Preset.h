@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterTable.h"
 #include "presets/FactoryPresets.h"
 
 #include <juce_core/juce_core.h>
@@ -14,18 +15,19 @@ extern const std::array<const char*, numPresetValues> presetValueParameterIds;
 inline constexpr int burnValueIndex = 5;
 inline constexpr int syncValueIndex = 6;
 
-// Defaults of a preset field that a user preset file does not state.
-inline constexpr int defaultPresetSyncDivision = 5;
-inline constexpr float defaultPresetFilterHp = 20.0f;
-inline constexpr float defaultPresetFilterLp = 20000.0f;
-inline constexpr float defaultPresetWidth = 50.0f;
-inline constexpr int defaultPresetSquish = 0;
-inline constexpr float defaultPresetJumpVol = 100.0f;
+// Defaults of a preset field that a user preset file does not state: the
+// parameters' own defaults, and the division TIME SYNC starts from.
+inline constexpr int defaultPresetSyncDivision = defaultRememberedSyncDivision;
+inline constexpr float defaultPresetFilterHp = parameterDefault(parameterId::filterHp);
+inline constexpr float defaultPresetFilterLp = parameterDefault(parameterId::filterLp);
+inline constexpr float defaultPresetWidth = parameterDefault(parameterId::width);
+inline constexpr int defaultPresetSquish = (int)parameterDefault(parameterId::squish);
+inline constexpr float defaultPresetJumpVol = parameterDefault(parameterId::jumpVol);
 
-inline constexpr int minPresetSyncDivision = 1;
-inline constexpr int maxPresetSyncDivision = 8;
+inline constexpr int minPresetSyncDivision = firstSyncDivision;
+inline constexpr int maxPresetSyncDivision = lastSyncDivision;
 inline constexpr int minPresetSquish = 0;
-inline constexpr int maxPresetSquish = 3;
+inline constexpr int maxPresetSquish = parameterSpec(parameterId::squish).choiceCount - 1;
 
 // One entry of the editor's preset list: a factory row or a user preset, all
 // values plain (milliseconds, percent, decibels, hertz, 0/1, choice indices).

@@ -2,7 +2,8 @@
 # hosts and LV2 data checkers stumble over:
 # - a label that is empty: the one preset would be listed as a nameless row;
 # - a whole number where a float belongs (lv2:default 80 instead of 80.0);
-# - no licence, or an e-mail address without mailto:.
+# - no licence, or an e-mail address without mailto:;
+# - a continuous parameter without its unit, or a switch or choice with one.
 #   cmake -DBUNDLE=path/to/Newtlark.lv2 -P CheckLv2Data.cmake
 set(problems)
 macro(problem text)
@@ -50,6 +51,29 @@ foreach(expected "lv2:minimum 80.0" "lv2:maximum 800.0" "lv2:default 300.0" "lv2
     string(FIND "${dsp}" "${expected}" at)
     if(at EQUAL -1)
         problem("dsp.ttl: no \"${expected}\"")
+    endif()
+endforeach()
+
+# Each continuous parameter carries its unit, written out here so that a
+# changed unit in the parameter table fails this check; switches and choices
+# carry none.
+set(expected_units
+    time ms echo pc mix pc memory pc burn pc output db filterHp hz filterLp hz width pc jumpVol pc)
+list(LENGTH expected_units unit_count)
+math(EXPR last_unit "${unit_count} - 1")
+foreach(i RANGE 0 ${last_unit} 2)
+    math(EXPR j "${i} + 1")
+    list(GET expected_units ${i} id)
+    list(GET expected_units ${j} unit)
+    string(FIND "${dsp}" "plug:${id}\n\ta lv2:Parameter ;\n\tunits:unit units:${unit} ;\n" at)
+    if(at EQUAL -1)
+        problem("dsp.ttl: parameter ${id} without units:${unit}")
+    endif()
+endforeach()
+foreach(id pingPong sync glideDown glideUp glideDown2 glideDown3 glideUp2 glideUp3 squish)
+    string(FIND "${dsp}" "plug:${id}\n\ta lv2:Parameter ;\n\tunits:unit" at)
+    if(NOT at EQUAL -1)
+        problem("dsp.ttl: switch or choice ${id} with a unit")
     endif()
 endforeach()
 

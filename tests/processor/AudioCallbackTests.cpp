@@ -217,12 +217,7 @@ TEST_F(AudioCallback, NonFiniteParameterValuesMapToSafeValuesAndNeverReachTheOut
     const float inf = std::numeric_limits<float>::infinity();
     for (float bad : { nan, inf, -inf })
     {
-        for (auto* value :
-             { processor.raw.time, processor.raw.echo, processor.raw.mix, processor.raw.pingPong, processor.raw.memory,
-               processor.raw.burn, processor.raw.sync, processor.raw.glideDown, processor.raw.glideUp,
-               processor.raw.glideDown2, processor.raw.glideDown3, processor.raw.glideUp2, processor.raw.glideUp3,
-               processor.raw.filterHp, processor.raw.filterLp, processor.raw.width, processor.raw.squish,
-               processor.raw.jumpVol, processor.raw.output })
+        for (auto* value : processor.raw.values)
             value->store(bad);
 
         StereoBuffer signal { dsptest::noise(9600, 0.5f, 5u), dsptest::noise(9600, 0.5f, 6u) };
@@ -267,7 +262,7 @@ TEST_F(AudioCallback, OutputLevelRampsOverTwentyMillisecondsAndIsSilentAtMinus10
     EXPECT_EQ(ramp.left.back(), target);
     EXPECT_EQ(ramp.right[(size_t)rampSteps - 1], target);
 
-    processor.raw.output->store(-100.0f);
+    processor.raw.get<parameterId::output>()->store(-100.0f);
     StereoBuffer quiet { std::vector<float>(4096, 1.0f), std::vector<float>(4096, 1.0f) };
     dsptest::processInBlocks(processor, quiet, blockSize);
     EXPECT_EQ(quiet.left.back(), 0.0f);

@@ -1,4 +1,5 @@
 #include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "PluginProcessor.h"
 #include "support/PlainValues.h"
 
@@ -62,7 +63,7 @@ TEST(ParameterSet, NineteenParametersInHostOrderWithTheirNamesAndDefaults)
         ASSERT_NE(ranged, nullptr);
         SCOPED_TRACE(expected.id);
         EXPECT_EQ(ranged->getParameterID(), expected.id);
-        EXPECT_STREQ(parameterId::inLayoutOrder[(size_t)i], expected.id) << "the ID table follows the layout";
+        EXPECT_STREQ(warbler::parameterTable[(size_t)i].id, expected.id) << "the parameter table follows the layout";
         EXPECT_EQ(ranged->getVersionHint(), 0);
         EXPECT_EQ(ranged->getName(100), expected.name);
         EXPECT_EQ(ranged->getLabel(), "");
@@ -100,8 +101,8 @@ TEST(ParameterSet, RangesMapHostValuesAsDocumented)
 
     auto* sync = dynamic_cast<juce::AudioParameterChoice*>(&param(p, parameterId::sync));
     ASSERT_NE(sync, nullptr);
-    EXPECT_EQ(sync->choices.size(), 9);
-    EXPECT_EQ(sync->choices[8], "1/16 D");
+    EXPECT_EQ(sync->choices,
+              juce::StringArray({ "FREE", "1/32", "1/16", "1/8", "1/8 D", "1/4", "1/4 D", "1/2", "1/16 D" }));
     EXPECT_EQ(dynamic_cast<juce::AudioParameterChoice&>(param(p, parameterId::squish)).choices,
               juce::StringArray({ "OFF", "SOFT", "SQUISH", "SQUASH" }));
 }
