@@ -9,28 +9,31 @@
 # was silent. With this copy the mono result reaches the first channel and the
 # surplus channel is cleared.
 #
-# The copy (see JuceTextPatch.cmake) shadows the original only for the VST3
-# wrapper, through an include folder placed first.
+# The corrected header (see JuceTextPatch.cmake) is written beside the VST3
+# wrapper's corrected copy (cmake/Vst3StateRestart.cmake), whose include of
+# the header is pointed at it: only the wrapper sees the change, JUCE's own
+# VST3 hosting code keeps the original.
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
 
-function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
+# Writes the corrected juce_VST3Common.h into FOLDER and points the include in
+# the wrapper text held in WRAPPER_VARIABLE at it.
+function(newtlark_tolerate_extra_vst3_output_channels juce_dir folder wrapper_variable)
     newtlark_require_juce_version("${juce_dir}" 8.0.6 cmake/Vst3ExtraOutputChannels.cmake)
     set(original "${juce_dir}/modules/juce_audio_processors/format_types/juce_VST3Common.h")
-    set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_overrides")
-    set(copy "${folder}/juce_audio_processors/format_types/juce_VST3Common.h")
-    file(READ "${original}" text)
+    set(copy "${folder}/juce_VST3Common.h")
+    file(READ "${original}" corrected_header)
 
     # Validation: an output bus may carry more host channels than its layout.
-    newtlark_replace_once(text juce_VST3Common.h
+    newtlark_replace_once(corrected_header juce_VST3Common.h
         [==[                                                  : actualVstChannels <= expectedJuceChannels;]==]
         [==[                                                  : true; // surplus host channels get silence]==])
-    newtlark_replace_once(text juce_VST3Common.h
+    newtlark_replace_once(corrected_header juce_VST3Common.h
         [==[        jassert (actualVstChannels == expectedJuceChannels);]==]
         [==[        jassert (isInput ? actualVstChannels == expectedJuceChannels : actualVstChannels >= expectedJuceChannels);]==])
 
     # Copying to the host: surplus output channels are cleared.
-    newtlark_replace_once(text juce_VST3Common.h
+    newtlark_replace_once(corrected_header juce_VST3Common.h
         [==[                // Every VST3 channel must have a JUCE channel counterpart
                 jassert (static_cast<size_t> (bus.numChannels) <= mapping.size());
 
@@ -52,6 +55,10 @@ function(newtlark_tolerate_extra_vst3_output_channels vst3_target juce_dir)
 
 ]==])
 
-    newtlark_write_juce_copy("${copy}" "${original}" "${text}")
-    target_include_directories(${vst3_target} BEFORE PRIVATE "${folder}")
+    newtlark_write_juce_copy("${copy}" "${original}" "${corrected_header}")
+
+    newtlark_replace_once(${wrapper_variable} juce_audio_plugin_client_VST3.cpp
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
+        "#include \"juce_VST3Common.h\" // corrected copy: surplus output channels")
+    set(${wrapper_variable} "${${wrapper_variable}}" PARENT_SCOPE)
 endfunction()

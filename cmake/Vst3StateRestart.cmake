@@ -19,6 +19,7 @@
 # next to it, so both are copied there.
 
 include("${CMAKE_CURRENT_LIST_DIR}/JuceTextPatch.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/Vst3ExtraOutputChannels.cmake")
 
 function(newtlark_restart_vst3_from_message_thread juce_dir)
     newtlark_require_juce_version("${juce_dir}" 8.0.6 cmake/Vst3StateRestart.cmake)
@@ -39,6 +40,8 @@ function(newtlark_restart_vst3_from_message_thread juce_dir)
         // while restoring state is not called back under it.
         componentRestarter.restart (Vst::kParamValuesChanged | Vst::kParamIDMappingChanged);
 ]==])
+    # The wrapper's second correction, in the header it includes.
+    newtlark_tolerate_extra_vst3_output_channels("${juce_dir}" "${folder}" text)
     newtlark_write_juce_copy("${folder}/juce_audio_plugin_client_VST3.cpp" "${original}" "${text}")
 
     set(wrapper_source "${original}")
