@@ -6,7 +6,6 @@
 #include "editor/FilterFrequency.h"
 #include "editor/ReelAnimation.h"
 #include "editor/ShownValues.h"
-#include "editor/SyncDivisions.h"
 #include "editor/WarblerPalette.h"
 
 #include <BinaryData.h>
@@ -16,6 +15,7 @@ namespace parameterId = warbler::parameterId;
 namespace
 {
 const std::array<const char*, 4> knobNames { "TIME", "REPEATS", "MEMORY", "DRY / WET" };
+constexpr size_t timeKnobIndex = 0;
 const std::array<const char*, 4> knobIds { parameterId::time, parameterId::echo, parameterId::memory,
                                            parameterId::mix };
 const std::array<const char*, 6> pitchIds { parameterId::glideDown, parameterId::glideDown2, parameterId::glideDown3,
@@ -88,11 +88,14 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
     configureKnobs();
     configureOutput();
     configurePingPongBurnAndGlides();
-    configureSync();
+    timeControl = std::make_unique<warbler::TimeControl>(processor, lookAndFeel, knobs[timeKnobIndex],
+                                                         knobValueLabels[timeKnobIndex], *this);
     configureSquish();
     configureJumpVolAndWidth();
     configureFilter();
-    configurePresetRow();
+    presetRow = std::make_unique<warbler::PresetRow>(
+        processor, lookAndFeel, *this,
+        warbler::PresetRecallHooks { [this] { showSquishMode(); }, [this] { timeControl->refresh(); } });
     configureKeyboardNavigation();
 
     // The prepared background covers every pixel, so nothing behind the window needs painting.
@@ -106,8 +109,6 @@ WarblerEditor::WarblerEditor(WarblerProcessor& p)
 WarblerEditor::~WarblerEditor()
 {
     stopTimer();
-    // The processor keeps retrying what is still pending after the window has gone.
-    processor.setPendingPresetRetry(nullptr);
     keyboardNavigation.reset();
 
     setLookAndFeel(nullptr);
@@ -117,16 +118,11 @@ WarblerEditor::~WarblerEditor()
 
     outputSlider.setLookAndFeel(nullptr);
     pingPongButton.setLookAndFeel(nullptr);
-    syncButton.setLookAndFeel(nullptr);
     widthSlider.setLookAndFeel(nullptr);
     jumpVolSlider.setLookAndFeel(nullptr);
 
     for (auto& button : squishButtons)
         button.setLookAndFeel(nullptr);
-
-    // A TIME drag cut short by closing the window must not leave the host inside a gesture.
-    if (timeGestureParameter != nullptr)
-        timeGestureParameter->endChangeGesture();
 }
 
 // Tab follows the picture from top to bottom: the preset row and the other top controls with
@@ -134,18 +130,28 @@ WarblerEditor::~WarblerEditor()
 // glides with their depth between the two groups, then the tempo toggle and the four knobs.
 void WarblerEditor::configureKeyboardNavigation()
 {
-    std::vector<juce::Component*> readingOrder { &previousPresetButton, &nextPresetButton, &presetBox,
-                                                 &pingPongButton,       &savePresetButton, &deletePresetButton,
-                                                 &outputSlider };
+    std::vector<juce::Component*> readingOrder {
+        &presetRow->previousButton(), &presetRow->nextButton(),   &presetRow->menu(), &pingPongButton,
+        &presetRow->saveButton(),     &presetRow->deleteButton(), &outputSlider
+    };
 
     for (auto& button : squishButtons)
         readingOrder.push_back(&button);
 
-    for (auto* control : std::initializer_list<juce::Component*> {
-             &burnSlider, &widthSlider, &filterRange, &lowFrequencyLabel, &highFrequencyLabel, &glideDownButton,
-             &glideDown2Button, &glideDown3Button, &jumpVolSlider, &glideUpButton, &glideUp2Button, &glideUp3Button,
-             &syncButton })
+    for (auto* control : std::initializer_list<juce::Component*> { &burnSlider, &widthSlider, &filterRange,
+                                                                   &lowFrequencyLabel, &highFrequencyLabel })
         readingOrder.push_back(control);
+
+    for (size_t i = 0; i < glideButtons.size(); ++i)
+    {
+        // JUMP VOL sits between the down and the up glides, and sets how deep both bend.
+        if (i == glideButtons.size() / 2)
+            readingOrder.push_back(&jumpVolSlider);
+
+        readingOrder.push_back(&glideButtons[i]);
+    }
+
+    readingOrder.push_back(&timeControl->syncToggle());
 
     for (auto& knob : knobs)
         readingOrder.push_back(&knob);
@@ -164,7 +170,7 @@ void WarblerEditor::configureKnobs()
 
         makeRotary(knob, lookAndFeel);
         knob.setTitle(knobNames[i]);
-        knob.setTextValueSuffix(i == 0 ? " ms" : " %");
+        knob.setTextValueSuffix(i == timeKnobIndex ? " ms" : " %");
         addAndMakeVisible(knob);
 
         setUpLabel(knobNameLabels[i], knobNames[i], juce::Justification::centred, ink, typeface, 13.0f);
@@ -172,12 +178,13 @@ void WarblerEditor::configureKnobs()
         setUpLabel(valueLabel, {}, juce::Justification::centred, ink, typeface, 12.0f);
         addAndMakeVisible(valueLabel);
 
+        // TIME has no attachment: the time control takes it over once it exists.
+        if (i == timeKnobIndex)
+            continue;
+
         knob.onValueChange = [&knob, &valueLabel]
         { valueLabel.setText(knob.getTextFromValue(warbler::shownSliderValue(knob)), juce::dontSendNotification); };
-
-        if (i != 0)
-            knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, knobIds[i], knob);
-
+        knobAttachments[i] = std::make_unique<SliderAttachment>(processor.parameters, knobIds[i], knob);
         knob.onValueChange();
     }
 }
@@ -221,12 +228,9 @@ void WarblerEditor::configurePingPongBurnAndGlides()
     addAndMakeVisible(burnSlider);
     burnAttachment = std::make_unique<SliderAttachment>(processor.parameters, parameterId::burn, burnSlider);
 
-    const std::array<WarblerPitchButton*, 6> glideButtons { &glideDownButton, &glideDown2Button, &glideDown3Button,
-                                                            &glideUpButton,   &glideUp2Button,   &glideUp3Button };
-
     for (size_t i = 0; i < glideButtons.size(); ++i)
     {
-        auto& button = *glideButtons[i];
+        auto& button = glideButtons[i];
         addAndMakeVisible(button);
         glideAttachments[i] = std::make_unique<ButtonAttachment>(processor.parameters, pitchIds[i], button);
         button.onClick = [this, &button] { keepOnlyGlide(button); };
@@ -244,10 +248,9 @@ void WarblerEditor::keepOnlyGlide(WarblerPitchButton& clicked)
     if (!clicked.getToggleState() || !clicked.isDeliveringUserClick())
         return;
 
-    for (auto* other :
-         { &glideDownButton, &glideDown2Button, &glideDown3Button, &glideUpButton, &glideUp2Button, &glideUp3Button })
-        if (other != &clicked && other->getToggleState())
-            other->setToggleState(false, juce::sendNotificationSync);
+    for (auto& other : glideButtons)
+        if (&other != &clicked && other.getToggleState())
+            other.setToggleState(false, juce::sendNotificationSync);
 }
 
 void WarblerEditor::configureSquish()
@@ -447,7 +450,7 @@ void WarblerEditor::resized()
         knobs[i].setBounds(knobX[i], 620, 90, 90);
     }
 
-    syncButton.setBounds(70, 565, 58, 28);
+    timeControl->syncToggle().setBounds(70, 565, 58, 28);
 
     squishButtons[0].setBounds(706, 54, 28, 24);
     squishButtons[1].setBounds(706, 78, 28, 24);
@@ -465,30 +468,32 @@ void WarblerEditor::resized()
     frequencyDashLabel.setBounds(379, 482, 12, 17);
     highFrequencyLabel.setBounds(391, 482, 98, 17);
 
-    previousPresetButton.setBounds(18, 18, 25, 23);
-    nextPresetButton.setBounds(46, 18, 25, 23);
-    presetBox.setBounds(74, 18, 198, 23);
+    presetRow->layOut();
     pingPongButton.setBounds(347, 18, 67, 23);
-    savePresetButton.setBounds(486, 18, 70, 23);
-    deletePresetButton.setBounds(562, 18, 82, 23);
     outputLabel.setBounds(650, 18, 31, 23);
     outputSlider.setBounds(683, 18, 23, 23);
     outputValueLabel.setBounds(709, 18, 49, 23);
 
     burnSlider.setBounds(351, 265, 67, 23);
 
-    glideDownButton.setBounds(207, 499, 36, 24);
-    glideUpButton.setBounds(500, 499, 36, 24);
-    glideDown2Button.setBounds(207, 525, 36, 23);
-    glideDown3Button.setBounds(246, 525, 36, 23);
-    glideUp2Button.setBounds(461, 525, 36, 23);
-    glideUp3Button.setBounds(500, 525, 36, 23);
+    // In the order of glideButtons: the down glides on the left, the up glides on the right.
+    const std::array<juce::Rectangle<int>, 6> glideBounds { {
+        { 207, 499, 36, 24 },
+        { 207, 525, 36, 23 },
+        { 246, 525, 36, 23 },
+        { 500, 499, 36, 24 },
+        { 461, 525, 36, 23 },
+        { 500, 525, 36, 23 },
+    } };
+
+    for (size_t i = 0; i < glideButtons.size(); ++i)
+        glideButtons[i].setBounds(glideBounds[i]);
 }
 
 void WarblerEditor::timerCallback()
 {
     // Controls without an attachment follow host automation, presets and state restores here.
-    refreshTiming();
+    timeControl->refresh();
     showSquishMode();
     refreshFilterValues();
     turnReels();

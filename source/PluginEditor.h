@@ -2,13 +2,13 @@
 
 #include "PluginProcessor.h"
 #include "editor/KeyboardNavigation.h"
+#include "editor/PresetRow.h"
+#include "editor/TimeControl.h"
 #include "editor/WarblerFireSlider.h"
 #include "editor/WarblerLookAndFeel.h"
 #include "editor/WarblerPitchButton.h"
 #include "editor/WarblerRangeSlider.h"
 #include "editor/WarblerReel.h"
-#include "presets/Preset.h"
-#include "presets/PresetLibrary.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +22,6 @@
 class WarblerEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    using Preset = warbler::Preset;
-
     static constexpr int windowWidth = 760;
     static constexpr int windowHeight = 760;
     static constexpr int timerPeriodMs = 33;
@@ -32,18 +30,8 @@ public:
     explicit WarblerEditor(WarblerProcessor&);
     ~WarblerEditor() override;
 
-    // While one of these lives, editors opened read and write their user presets in `file`
-    // instead of the user's own file; tests and tools use it to keep away from real presets.
-    class ScopedUserPresetFile
-    {
-    public:
-        explicit ScopedUserPresetFile(const juce::File& file);
-        ~ScopedUserPresetFile();
-
-    private:
-        juce::File previous;
-        JUCE_DECLARE_NON_COPYABLE(ScopedUserPresetFile)
-    };
+    // While one of these lives, editors opened read and write their user presets in its file.
+    using ScopedUserPresetFile = warbler::ScopedUserPresetFile;
 
     void paint(juce::Graphics&) override;
     void resized() override;
@@ -54,8 +42,6 @@ private:
 
     void timerCallback() override;
 
-    // Brings the TIME knob, its readout and the sync toggle in line with `sync` and `time`.
-    void refreshTiming();
     // Rewrites the two frequency readouts from the filter parameters (not while one is being edited).
     void refreshFilterValues();
     // Applies the text typed into the low (filterHp) or high (filterLp) frequency label.
@@ -71,32 +57,11 @@ private:
     void configureKnobs();
     void configureOutput();
     void configurePingPongBurnAndGlides();
-    void configureSync();
     void configureSquish();
     void configureJumpVolAndWidth();
     void configureFilter();
-    void configurePresetRow();
     void configureKeyboardNavigation();
-    // Preset row: the menu mirrors `presets`; SAVE and DELETE change the shared user file
-    // through `presetLibrary`, which re-reads it under a lock so other windows' presets survive.
-    void rebuildPresetMenu(int selectedIndex);
-    juce::File userPresetFile() const;
-    void applySelectedPreset();
-    void stepPreset(bool forward);
-    void saveCurrentPreset();
-    void deleteSelectedPreset();
-    // Tells the user when a SAVE or DELETE is still waiting for the file, and retries it.
-    void showPresetFileStatus();
-    void retryPendingPresets();
-    static juce::File chosenUserPresetFile();
     void showSquishMode();
-
-    // The TIME knob edits `time` in free mode and `sync` in sync mode; the toggle switches modes.
-    void syncButtonClicked();
-    void timeDragStarted();
-    void timeDragEnded();
-    void timeKnobChanged();
-    juce::String timeText(double knobValue) const;
 
     // Glides are exclusive when clicked in the editor; squish buttons act as a three-way switch.
     void keepOnlyGlide(WarblerPitchButton& clicked);
@@ -143,26 +108,14 @@ private:
     juce::Label outputValueLabel;
     juce::ToggleButton pingPongButton;
     WarblerFireSlider burnSlider;
-    WarblerPitchButton glideDownButton { 1 };
-    WarblerPitchButton glideDown2Button { 2 };
-    WarblerPitchButton glideDown3Button { 3 };
-    WarblerPitchButton glideUpButton { 4 };
-    WarblerPitchButton glideUp2Button { 5 };
-    WarblerPitchButton glideUp3Button { 6 };
-    juce::ToggleButton syncButton;
-    bool updatingTime = false;
-    bool timeDragging = false;
-    bool syncActive = false;
-    juce::AudioProcessorParameter* timeGestureParameter = nullptr;
-    juce::ComboBox presetBox;
-    juce::TextButton previousPresetButton { "<" };
-    juce::TextButton nextPresetButton { ">" };
-    juce::TextButton savePresetButton { "SAVE" };
-    juce::TextButton deletePresetButton { "DELETE" };
-    juce::Label presetStatusLabel;
-    // The processor's: its pending changes outlive this window.
-    warbler::PresetLibrary& presetLibrary { processor.userPresetLibrary(chosenUserPresetFile()) };
-    juce::Array<Preset> presets;
+    // In the order of their parameters: the three down glides, then the three up glides.
+    std::array<WarblerPitchButton, 6> glideButtons { WarblerPitchButton { 1 }, WarblerPitchButton { 2 },
+                                                     WarblerPitchButton { 3 }, WarblerPitchButton { 4 },
+                                                     WarblerPitchButton { 5 }, WarblerPitchButton { 6 } };
+    // Both parts add their controls to the window as they are made, so the constructor makes
+    // them at their turn among the others: the window's children keep one fixed order.
+    std::unique_ptr<warbler::TimeControl> timeControl;
+    std::unique_ptr<warbler::PresetRow> presetRow;
     std::array<std::unique_ptr<SliderAttachment>, 4> knobAttachments;
     std::unique_ptr<SliderAttachment> outputAttachment;
     std::unique_ptr<ButtonAttachment> pingPongAttachment;

@@ -12,7 +12,7 @@ namespace warbler
 struct PresetRecallHooks
 {
     std::function<void()> squishApplied; // right after squish is set: the squish mode buttons
-    std::function<void()> timingApplied; // after lastSyncDivision, before the name: refreshTiming()
+    std::function<void()> timingApplied; // after lastSyncDivision, before the name: the TIME control
 };
 
 // Writes a preset to the target, on the message thread: the 14 main

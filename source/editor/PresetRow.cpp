@@ -1,10 +1,10 @@
-// The preset row along the top of the editor: the preset menu, stepping,
-// SAVE and DELETE.
-#include "PluginEditor.h"
+#include "editor/PresetRow.h"
 
 #include "editor/WarblerPalette.h"
 #include "presets/PresetName.h"
 
+namespace warbler
+{
 namespace
 {
 // Where editors keep their user presets while a ScopedUserPresetFile lives; empty otherwise.
@@ -13,40 +13,37 @@ juce::File& userPresetFileOverride()
     static juce::File file;
     return file;
 }
+
+juce::File chosenUserPresetFile()
+{
+    const auto& overridden = userPresetFileOverride();
+    return overridden != juce::File() ? overridden : defaultUserPresetFile();
+}
 } // namespace
 
-WarblerEditor::ScopedUserPresetFile::ScopedUserPresetFile(const juce::File& file) : previous(userPresetFileOverride())
+ScopedUserPresetFile::ScopedUserPresetFile(const juce::File& file) : previous(userPresetFileOverride())
 {
     userPresetFileOverride() = file;
 }
 
-WarblerEditor::ScopedUserPresetFile::~ScopedUserPresetFile()
+ScopedUserPresetFile::~ScopedUserPresetFile()
 {
     userPresetFileOverride() = previous;
 }
 
-juce::File WarblerEditor::chosenUserPresetFile()
-{
-    const auto& overridden = userPresetFileOverride();
-    return overridden != juce::File() ? overridden : warbler::defaultUserPresetFile();
-}
-
-juce::File WarblerEditor::userPresetFile() const
-{
-    return presetLibrary.getUserFile();
-}
-
-void WarblerEditor::configurePresetRow()
+PresetRow::PresetRow(WarblerProcessor& p, const WarblerLookAndFeel& lookAndFeel, juce::Component& window,
+                     PresetRecallHooks hooks)
+    : processor(p), windowHooks(std::move(hooks)), presetLibrary(p.userPresetLibrary(chosenUserPresetFile()))
 {
     // Shown only while a change waits for the file, just below the menu (added before the row,
     // which stays the last thing drawn). The window never resizes, so its place is set once here.
     presetStatusLabel.setJustificationType(juce::Justification::centred);
-    presetStatusLabel.setFont(warbler::makeFont(lookAndFeel.customTypeface, 12.0f));
+    presetStatusLabel.setFont(makeFont(lookAndFeel.customTypeface, 12.0f));
     presetStatusLabel.setColour(juce::Label::backgroundColourId, cream.withAlpha((juce::uint8)0xe6));
     presetStatusLabel.setColour(juce::Label::textColourId, ink);
     presetStatusLabel.setColour(juce::Label::outlineColourId, inkWithAlpha(0x99));
     presetStatusLabel.setBounds(74, 43, 198, 15);
-    addChildComponent(presetStatusLabel);
+    window.addChildComponent(presetStatusLabel);
 
     presetBox.setTitle("PRESET");
     previousPresetButton.setTitle("PREVIOUS PRESET");
@@ -57,7 +54,7 @@ void WarblerEditor::configurePresetRow()
     presetBox.setColour(juce::ComboBox::textColourId, ink);
     presetBox.setColour(juce::ComboBox::outlineColourId, inkWithAlpha(0x99));
     presetBox.setColour(juce::ComboBox::arrowColourId, ink);
-    addAndMakeVisible(presetBox);
+    window.addAndMakeVisible(presetBox);
 
     for (auto* button : { &previousPresetButton, &nextPresetButton, &savePresetButton, &deletePresetButton })
     {
@@ -65,7 +62,7 @@ void WarblerEditor::configurePresetRow()
         button->setColour(juce::TextButton::buttonOnColourId, peach);
         button->setColour(juce::TextButton::textColourOffId, ink);
         button->setColour(juce::TextButton::textColourOnId, ink);
-        addAndMakeVisible(button);
+        window.addAndMakeVisible(button);
     }
 
     // The file is read only here: a window shows what was on disk when it opened, plus its
@@ -73,11 +70,11 @@ void WarblerEditor::configurePresetRow()
     const auto storedName = processor.getCurrentPresetName();
     const int selectedIndex = presetLibrary.reload(storedName);
     presets = presetLibrary.getPresets();
-    rebuildPresetMenu(selectedIndex);
+    rebuildMenu(selectedIndex);
 
     presetBox.onChange = [this] { applySelectedPreset(); };
-    previousPresetButton.onClick = [this] { stepPreset(false); };
-    nextPresetButton.onClick = [this] { stepPreset(true); };
+    previousPresetButton.onClick = [this] { step(false); };
+    nextPresetButton.onClick = [this] { step(true); };
     savePresetButton.onClick = [this] { saveCurrentPreset(); };
     deletePresetButton.onClick = [this] { deleteSelectedPreset(); };
 
@@ -85,22 +82,37 @@ void WarblerEditor::configurePresetRow()
     deletePresetButton.setEnabled(false);
 
     // A change an earlier window left pending is still being retried: say so here too.
-    processor.setPendingPresetRetry([this] { retryPendingPresets(); });
-    showPresetFileStatus();
+    processor.setPendingPresetRetry([this] { retryPending(); });
+    showFileStatus();
 }
 
-void WarblerEditor::rebuildPresetMenu(int selectedIndex)
+PresetRow::~PresetRow()
+{
+    // The processor keeps retrying what is still pending after the window has gone.
+    processor.setPendingPresetRetry(nullptr);
+}
+
+void PresetRow::layOut()
+{
+    previousPresetButton.setBounds(18, 18, 25, 23);
+    nextPresetButton.setBounds(46, 18, 25, 23);
+    presetBox.setBounds(74, 18, 198, 23);
+    savePresetButton.setBounds(486, 18, 70, 23);
+    deletePresetButton.setBounds(562, 18, 82, 23);
+}
+
+void PresetRow::rebuildMenu(int selectedIndex)
 {
     presetBox.clear(juce::dontSendNotification);
 
     for (int j = 0; j < presets.size(); ++j)
-        presetBox.addItem(warbler::presetEntryText(presets.getReference(j)), j + 1);
+        presetBox.addItem(presetEntryText(presets.getReference(j)), j + 1);
 
     const int selectedId = juce::isPositiveAndBelow(selectedIndex, presets.size()) ? selectedIndex + 1 : 0;
     presetBox.setSelectedId(selectedId, juce::dontSendNotification);
 }
 
-void WarblerEditor::applySelectedPreset()
+void PresetRow::applySelectedPreset()
 {
     // Typed text that names no entry selects nothing: there is nothing to recall or delete.
     const int index = presetBox.getSelectedItemIndex();
@@ -110,55 +122,51 @@ void WarblerEditor::applySelectedPreset()
         return;
     }
 
-    warbler::PresetRecallHooks hooks;
-    hooks.squishApplied = [this] { showSquishMode(); };
-    hooks.timingApplied = [this] { refreshTiming(); };
-    presetLibrary.apply(processor.presetTarget(), index, hooks);
+    presetLibrary.apply(processor.presetTarget(), index, windowHooks);
 
     deletePresetButton.setEnabled(presetLibrary.isUserPreset(index));
 }
 
-void WarblerEditor::stepPreset(bool forward)
+void PresetRow::step(bool forward)
 {
     const int count = presets.size();
     if (count == 0)
         return;
 
     const int current = presetBox.getSelectedItemIndex();
-    const int target =
-        forward ? warbler::nextPresetIndex(current, count) : warbler::previousPresetIndex(current, count);
+    const int target = forward ? nextPresetIndex(current, count) : previousPresetIndex(current, count);
 
     // Synchronous, so the stepped-to preset is already applied when the click returns.
     presetBox.setSelectedId(target + 1, juce::sendNotificationSync);
 }
 
-void WarblerEditor::saveCurrentPreset()
+void PresetRow::saveCurrentPreset()
 {
     const int savedIndex =
         presetLibrary.save(processor.presetTarget(), presetBox.getText(), presetBox.getSelectedItemIndex());
     presets = presetLibrary.getPresets();
-    rebuildPresetMenu(savedIndex);
+    rebuildMenu(savedIndex);
     deletePresetButton.setEnabled(savedIndex >= 0);
-    showPresetFileStatus();
+    showFileStatus();
 }
 
-void WarblerEditor::deleteSelectedPreset()
+void PresetRow::deleteSelectedPreset()
 {
     if (!presetLibrary.remove(processor.presetTarget(), presetBox.getSelectedItemIndex()))
         return;
 
     presets = presetLibrary.getPresets();
-    rebuildPresetMenu(-1);
+    rebuildMenu(-1);
     deletePresetButton.setEnabled(false);
-    showPresetFileStatus();
+    showFileStatus();
 }
 
 // The note below the menu: a change still waiting for the file comes first (it is retried
 // until the file takes it), then what the last SAVE had to do to its name.
-void WarblerEditor::showPresetFileStatus()
+void PresetRow::showFileStatus()
 {
-    using Status = warbler::PresetLibrary::FileStatus;
-    using Note = warbler::PresetLibrary::SaveNote;
+    using Status = PresetLibrary::FileStatus;
+    using Note = PresetLibrary::SaveNote;
     const auto show = [this](const juce::String& text, const juce::String& tooltip)
     {
         presetStatusLabel.setText(text, juce::dontSendNotification);
@@ -182,8 +190,7 @@ void WarblerEditor::showPresetFileStatus()
         return;
     case Status::lockBlocked:
         show("NOT SAVED - LOCK BLOCKED",
-             "Nothing can be saved: " +
-                 warbler::UserPresetFileLock::lockFileFor(presetLibrary.getUserFile()).getFullPathName() +
+             "Nothing can be saved: " + UserPresetFileLock::lockFileFor(presetLibrary.getUserFile()).getFullPathName() +
                  " is a folder or a link, where the preset file's lock must be a plain file. Remove it; presets "
                  "marked * are kept while the plug-in stays loaded and saved then.");
         processor.retryPendingPresetChangesSoon();
@@ -195,8 +202,8 @@ void WarblerEditor::showPresetFileStatus()
     switch (presetLibrary.getSaveNote())
     {
     case Note::nameShortened:
-        show("NAME CUT TO " + juce::String(warbler::maxPresetNameLength) + " CHARACTERS",
-             "Preset names hold at most " + juce::String(warbler::maxPresetNameLength) +
+        show("NAME CUT TO " + juce::String(maxPresetNameLength) + " CHARACTERS",
+             "Preset names hold at most " + juce::String(maxPresetNameLength) +
                  " characters; the preset was saved under the shortened name.");
         return;
     case Note::nameCleaned:
@@ -207,7 +214,7 @@ void WarblerEditor::showPresetFileStatus()
         return;
     case Note::presetLimitReached:
         show("PRESET LIMIT REACHED",
-             "The preset file holds at most " + juce::String(warbler::maxUserPresets) +
+             "The preset file holds at most " + juce::String(maxUserPresets) +
                  " presets, so this one was not saved. Delete one, or save over an existing name.");
         return;
     case Note::none:
@@ -216,7 +223,7 @@ void WarblerEditor::showPresetFileStatus()
     presetStatusLabel.setVisible(false);
 }
 
-void WarblerEditor::retryPendingPresets()
+void PresetRow::retryPending()
 {
     const auto storedNameBefore = processor.getCurrentPresetName();
     if (!presetLibrary.retryPending(processor.presetTarget()))
@@ -227,7 +234,7 @@ void WarblerEditor::retryPendingPresets()
     const int selected = presetBox.getSelectedItemIndex();
     const bool hadEntry = juce::isPositiveAndBelow(selected, presets.size());
     const auto typed = presetBox.getText();
-    const bool typing = !hadEntry || typed != warbler::presetEntryText(presets.getReference(selected));
+    const bool typing = !hadEntry || typed != presetEntryText(presets.getReference(selected));
 
     int reselected = -1;
     if (hadEntry)
@@ -235,14 +242,15 @@ void WarblerEditor::retryPendingPresets()
         // A fresh "USER n" may have been stored under another number; the stored name followed it.
         const auto& entry = presets.getReference(selected);
         const auto name = entry.name == storedNameBefore ? processor.getCurrentPresetName() : entry.name;
-        reselected = entry.factory ? selected : warbler::findUserPresetByName(presetLibrary.getPresets(), name);
+        reselected = entry.factory ? selected : findUserPresetByName(presetLibrary.getPresets(), name);
     }
 
     presets = presetLibrary.getPresets();
-    rebuildPresetMenu(reselected);
+    rebuildMenu(reselected);
     if (typing && typed.isNotEmpty())
         presetBox.setText(typed, juce::dontSendNotification);
     if (reselected < 0)
         deletePresetButton.setEnabled(false);
-    showPresetFileStatus();
+    showFileStatus();
 }
+} // namespace warbler
