@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "ParameterIds.h"
+#include "ParameterTable.h"
 #include "ParameterWrites.h"
 #include "editor/DrawingStyle.h"
 #include "editor/FilterFrequency.h"
@@ -194,7 +195,9 @@ void WarblerEditor::configureOutput()
     const auto& typeface = lookAndFeel.customTypeface;
 
     makeRotary(outputSlider, lookAndFeel);
-    outputSlider.setRange(-24.0, 6.0, 0.1);
+    // The parameter table's range, as the attachment below also gives it.
+    const auto& output = warbler::parameterSpec(warbler::parameterId::output);
+    outputSlider.setRange(output.start, output.end, output.step);
     outputSlider.setTitle("OUTPUT");
     warbler::setDrawingStyle(outputSlider, warbler::DrawingStyle::smallKnob);
     outputSlider.setDescription("Final output level, -24 to +6 dB");
