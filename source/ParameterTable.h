@@ -145,21 +145,21 @@ constexpr ParameterSpec toggle(const char* id, const char* name)
 
 constexpr ParameterSpec syncChoice(const char* id, const char* name)
 {
-    ParameterSpec spec { id,   name, ParameterKind::choice, 0.0f, (float)syncDivisionCount,
-                         1.0f, 0.0f, ParameterUnit::none };
-    spec.choices[0] = freeSyncChoiceName;
+    ParameterSpec entry { id,   name, ParameterKind::choice, 0.0f, (float)syncDivisionCount,
+                          1.0f, 0.0f, ParameterUnit::none };
+    entry.choices[0] = freeSyncChoiceName;
     for (int index = firstSyncDivision; index <= lastSyncDivision; ++index)
-        spec.choices[(std::size_t)index] = syncDivision(index).name;
-    spec.choiceCount = 1 + syncDivisionCount;
-    return spec;
+        entry.choices[(std::size_t)index] = syncDivision(index).name;
+    entry.choiceCount = 1 + syncDivisionCount;
+    return entry;
 }
 
 constexpr ParameterSpec squishChoice(const char* id, const char* name)
 {
-    ParameterSpec spec { id, name, ParameterKind::choice, 0.0f, 3.0f, 1.0f, 0.0f, ParameterUnit::none };
-    spec.choices = { "OFF", "SOFT", "SQUISH", "SQUASH" };
-    spec.choiceCount = 4;
-    return spec;
+    ParameterSpec entry { id, name, ParameterKind::choice, 0.0f, 3.0f, 1.0f, 0.0f, ParameterUnit::none };
+    entry.choices = { "OFF", "SOFT", "SQUISH", "SQUASH" };
+    entry.choiceCount = 4;
+    return entry;
 }
 } // namespace parameterTableDetail
 

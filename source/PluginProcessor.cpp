@@ -37,25 +37,25 @@ juce::NormalisableRange<float> logFrequencyRange()
              [](float, float, float value) { return warbler::filterScaleProportion(value); } };
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter(const warbler::ParameterSpec& spec)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter(const warbler::ParameterSpec& entry)
 {
-    const juce::ParameterID id { spec.id };
-    switch (spec.kind)
+    const juce::ParameterID id { entry.id };
+    switch (entry.kind)
     {
     case warbler::ParameterKind::linear:
         return std::make_unique<juce::AudioParameterFloat>(
-            id, spec.name, juce::NormalisableRange<float> { spec.start, spec.end, spec.step }, spec.defaultValue);
+            id, entry.name, juce::NormalisableRange<float> { entry.start, entry.end, entry.step }, entry.defaultValue);
     case warbler::ParameterKind::logFrequency:
-        return std::make_unique<juce::AudioParameterFloat>(id, spec.name, logFrequencyRange(), spec.defaultValue);
+        return std::make_unique<juce::AudioParameterFloat>(id, entry.name, logFrequencyRange(), entry.defaultValue);
     case warbler::ParameterKind::toggle:
-        return std::make_unique<juce::AudioParameterBool>(id, spec.name, spec.defaultValue > 0.5f);
+        return std::make_unique<juce::AudioParameterBool>(id, entry.name, entry.defaultValue > 0.5f);
     case warbler::ParameterKind::choice:
         break;
     }
     juce::StringArray choices;
-    for (int i = 0; i < spec.choiceCount; ++i)
-        choices.add(spec.choices[(size_t)i]);
-    return std::make_unique<juce::AudioParameterChoice>(id, spec.name, choices, (int)spec.defaultValue);
+    for (int i = 0; i < entry.choiceCount; ++i)
+        choices.add(entry.choices[(size_t)i]);
+    return std::make_unique<juce::AudioParameterChoice>(id, entry.name, choices, (int)entry.defaultValue);
 }
 
 int clampSyncDivision(int division)
@@ -206,8 +206,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout WarblerProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;
 
-    for (const auto& spec : warbler::parameterTable)
-        result.add(makeParameter(spec));
+    for (const auto& entry : warbler::parameterTable)
+        result.add(makeParameter(entry));
 
     return result;
 }

@@ -18,9 +18,9 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    for (const auto& spec : warbler::parameterTable)
-        if (spec.unit != warbler::ParameterUnit::none)
-            std::fprintf(out, "%s %s\n", spec.id, warbler::lv2UnitName(spec.unit));
+    for (const auto& entry : warbler::parameterTable)
+        if (entry.unit != warbler::ParameterUnit::none)
+            std::fprintf(out, "%s %s\n", entry.id, warbler::lv2UnitName(entry.unit));
     if (std::fclose(out) != 0)
     {
         std::perror(argv[1]);

@@ -14,9 +14,9 @@ namespace
 // The unit the plug-in's window shows next to a continuous control.
 juce::String unitOf(const juce::RangedAudioParameter& parameter)
 {
-    for (const auto& spec : warbler::parameterTable)
-        if (parameter.getParameterID() == spec.id)
-            return warbler::unitText(spec.unit);
+    for (const auto& entry : warbler::parameterTable)
+        if (parameter.getParameterID() == entry.id)
+            return warbler::unitText(entry.unit);
     return {};
 }
 
